@@ -1,0 +1,87 @@
+#pragma once
+// The retained drawing surface of the saver window, as a software canvas: a user-definable
+// coordinate system, a pen width, round dots, the merge pen, clear and background colour.
+// Portable code: a backend only shows its pixels. What the screen shows is what tests check.
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+/// A colour value r + 256 g + 65536 b. In memory the bytes of a pixel are R, G, B, 0.
+using Colour = std::uint32_t;
+
+/// RGB(r, g, b): a component above 255 counts as 255 (and one below 0 as 0).
+Colour RGB(int r, int g, int b);
+
+class Canvas {
+ public:
+  Canvas() = default;
+  Canvas(int pixelWidth, int pixelHeight) { Resize(pixelWidth, pixelHeight); }
+
+  /// Sets the client area's size in pixels (the backend's window size). The image is cleared to
+  /// BackColor; in ScaleMode 3 the scale follows the new size.
+  void Resize(int pixelWidth, int pixelHeight);
+  int PixelWidth() const { return width_; }
+  int PixelHeight() const { return height_; }
+
+  /// 3: pixels, origin top left; 0: user scale. Setting 3 returns the scale to the pixel grid.
+  int ScaleMode() const { return scaleMode_; }
+  void SetScaleMode(int mode);
+
+  /// User coordinates of the client area's top left corner and its extent. Setting one switches
+  /// to ScaleMode 0 and maps the client area onto the new rectangle.
+  float ScaleLeft() const { return scaleLeft_; }
+  float ScaleTop() const { return scaleTop_; }
+  float ScaleWidth() const { return scaleWidth_; }
+  float ScaleHeight() const { return scaleHeight_; }
+  void SetScaleLeft(float v);
+  void SetScaleTop(float v);
+  void SetScaleWidth(float v);
+  void SetScaleHeight(float v);
+
+  /// Pen width in whole pixels: a fraction rounds half to even; below 1 (or NaN) gives 1, and
+  /// it is capped at 32767 as the run time's 16-bit property is.
+  int DrawWidth() const { return drawWidth_; }
+  void SetDrawWidth(double width);
+
+  /// DrawMode 15 (merge pen): a dot is ORed into the pixels below. Off, a dot replaces them.
+  bool MergePen() const { return mergePen_; }
+  void SetMergePen(bool on) { mergePen_ = on; }
+
+  /// Paints the point at user coordinates: a filled round dot of DrawWidth pixels centred on it,
+  /// clipped to the client area; a point outside leaves no mark.
+  void PSet(float x, float y, Colour colour);
+
+  /// Clears the client area to BackColor.
+  void Cls();
+
+  /// Setting BackColor repaints the whole client area in that colour, erasing all drawing.
+  Colour BackColor() const { return backColor_; }
+  void SetBackColor(Colour colour);
+
+  /// Row-major pixels, PixelWidth() per row.
+  const std::vector<Colour>& Pixels() const { return pixels_; }
+  Colour Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+
+  /// Bumped by every change of the image, so a backend knows when to show it again.
+  std::uint64_t Generation() const { return generation_; }
+
+ private:
+  void Fill(Colour colour);
+
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Colour> pixels_;
+  int scaleMode_ = 3;
+  float scaleLeft_ = 0;
+  float scaleTop_ = 0;
+  float scaleWidth_ = 0;
+  float scaleHeight_ = 0;
+  int drawWidth_ = 1;
+  bool mergePen_ = false;
+  Colour backColor_ = 0;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace platform

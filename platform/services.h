@@ -1,0 +1,88 @@
+#pragma once
+// The run-time services that the portable code calls. A backend (FLTK for the desktop, headless
+// for tests and offscreen rendering, later Win32) implements them; portable code receives them
+// by reference and includes no toolkit or OS header.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace settings { struct DialogModel; }
+
+namespace platform {
+
+class Canvas;
+
+/// A uniform random sequence: the run time's Rnd.
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  /// Next value of a uniform sequence, 0 <= r < 1, single precision.
+  virtual float Rnd() = 0;
+};
+
+/// The run time's DoEvents: delivers pending window events (clicks, repaints), then returns.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  virtual void DoEvents() = 0;
+};
+
+/// Screen size as the run time reports it: in twips, with the twips per pixel.
+struct ScreenMetrics {
+  float Width = 0;             ///< twips
+  float Height = 0;            ///< twips
+  float TwipsPerPixelX = 15;   ///< 15 at 96 dots per inch
+  float TwipsPerPixelY = 15;
+};
+
+/// Screen.MousePointer values that the saver uses.
+enum class MousePointer { Default = 0, Hourglass = 11 };
+
+/// What the dialog's Save button reports: nothing on success, else a message for the user.
+using SaveHandler = std::function<std::optional<std::string>()>;
+
+/// Ending the program by `End` in a backend that must not leave the process (headless, tests):
+/// thrown by that backend's End and caught at the top of the program's entry.
+struct ProgramEnded {
+  int Status = 0;
+};
+
+/// The run time of the saver: timer, random numbers, event pump, windows, message box, end.
+class Services : public RandomSource, public EventPump {
+ public:
+  /// Seconds since local midnight, single precision; back to 0 at midnight.
+  virtual float Timer() = 0;
+  /// Seeds Rnd.
+  virtual void Randomize(float seed) = 0;
+  /// DoEvents that may block for the first event for at most maxSeconds (Wait's pump: the
+  /// processor sleeps instead of spinning, and a click is still served at once).
+  virtual void WaitEvents(float maxSeconds) = 0;
+  /// Modal message box with an OK button only, no icon, titled "Vornel".
+  virtual void MsgBox(const std::string& text) = 0;
+  /// Ends the process at once; no window handler runs.
+  [[noreturn]] virtual void End(int status) = 0;
+  /// Folder of the executable, without a trailing separator except at the root.
+  virtual std::string AppPath() = 0;
+  /// True when another instance of the program was already running when this one started.
+  virtual bool PrevInstance() = 0;
+  /// The command-line argument string (arguments after the program's path).
+  virtual std::string Command() = 0;
+  /// Screen size in twips and twips per pixel.
+  virtual ScreenMetrics Screen() = 0;
+  /// Screen.MousePointer: the hourglass over every window of the program, or each window's own.
+  virtual void SetMousePointer(MousePointer pointer) = 0;
+  /// Form1.Show: shows the saver window (loading it the first time; later calls change nothing
+  /// visible) and returns its drawing surface. onClick is run, inside an event pump, for every
+  /// mouse click on the window.
+  virtual Canvas& ShowSaverWindow(std::function<void()> onClick) = 0;
+  /// Unload Form1: closes the saver window.
+  virtual void UnloadSaverWindow() = 0;
+  /// Shows the settings dialog modally over the controls' model and returns once it is closed.
+  /// The Save button copies the controls into the model and calls onSave: a message back is
+  /// shown to the user and the dialog stays open; nothing back closes it. The close box closes
+  /// it without calling onSave.
+  virtual void ShowSettingsDialog(settings::DialogModel& model, const SaveHandler& onSave) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// The 22-byte settings file: eleven little-endian 16-bit fields, no header.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "settings/settings.h"
+
+namespace settings {
+
+/// The file's name, joined directly to the executable's folder.
+inline constexpr const char* SettingsFileName = "Vornel.ini";
+
+/// appPath joined with the separator and "Vornel.ini"; nothing is tested or stripped, so a root
+/// folder gives two separators in a row, which still names the file in that folder.
+std::string SettingsPath(const std::string& appPath);
+
+/// A failure of the file system, with the system's own error text.
+struct FileError {
+  std::string Message;
+};
+
+/// The record as bytes, and back (fields beyond `size` bytes read as 0).
+std::array<std::uint8_t, SettingsFileSize> Encode(const Settings& s);
+Settings Decode(const std::uint8_t* bytes, std::size_t size);
+
+/// LoadSettings: fills all eleven settings from the file, creating it empty when it is missing.
+/// A file that can be read but not written is still loaded. Fields wholly or partly beyond the
+/// end of the file read as 0. Fails only when the file can be neither opened nor created.
+std::optional<FileError> LoadSettings(const std::string& path, Settings& s);
+
+/// Writes the first 22 bytes of the file in place (created when missing, never truncated).
+/// Any failure is reported; a failed write leaves no partial record behind where it can help it.
+std::optional<FileError> WriteSettings(const std::string& path, const Settings& s);
+
+}  // namespace settings

@@ -1,0 +1,98 @@
+# Shared set-up for the end-to-end tests: each test gets its own Xvfb on a free display, its own
+# copy of the program in a temporary folder (so its settings file is its own) and its own
+# runtime folder (so its instance lock is its own). Source it, then call e2e_start.
+set -euo pipefail
+
+E2E_BIN=${E2E_BIN:?E2E_BIN must name the build/bin folder}
+E2E_PIDS=()
+
+e2e_cleanup() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# e2e_start [WxH]: starts Xvfb and prepares $E2E_DIR with a copy of the programs.
+e2e_start() {
+  local size=${1:-1024x768}
+  E2E_DIR=$(mktemp -d /tmp/vornel-e2e.XXXXXX)
+  mkdir -m 700 "$E2E_DIR/run"
+  export XDG_RUNTIME_DIR="$E2E_DIR/run"
+  cp "$E2E_BIN/vornel" "$E2E_DIR/vornel"
+  # Xvfb picks a free display itself and writes its number to the descriptor we give it.
+  exec {fd}>"$E2E_DIR/display"
+  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  exec {fd}>&-
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$E2E_DIR/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$E2E_DIR/display" ] || fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$E2E_DIR/display")"
+  for i in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  fail "display $DISPLAY does not answer"
+}
+
+# e2e_launch ARGS...: starts the copied saver in the background; its pid is in $E2E_PID.
+e2e_launch() {
+  "$E2E_DIR/vornel" "$@" >"$E2E_DIR/vornel.out" 2>&1 &
+  E2E_PID=$!
+  E2E_PIDS+=("$E2E_PID")
+}
+
+# e2e_wait_window TITLE_REGEX [SECONDS]: prints the id of the first visible window so named.
+e2e_wait_window() {
+  local name=$1 secs=${2:-10} i wid
+  for i in $(seq 1 $((secs * 20))); do
+    wid=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n1 || true)
+    [ -n "$wid" ] && { echo "$wid"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# e2e_wait_exit PID SECONDS: waits for the process to end; prints its exit status.
+e2e_wait_exit() {
+  local pid=$1 secs=$2 i
+  for i in $(seq 1 $((secs * 100))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      local rc=0
+      wait "$pid" || rc=$?
+      echo "$rc"
+      return 0
+    fi
+    sleep 0.01
+  done
+  return 1
+}
+
+# e2e_shot FILE: a 24-bit screenshot of the whole screen.
+e2e_shot() { import -display "$DISPLAY" -window root "PNG24:$1"; }
+
+# e2e_pixel FILE X Y: the pixel's colour as "R G B" (0..255).
+e2e_pixel() {
+  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/'
+}
+
+# e2e_fraction_not_black FILE: share of pixels whose brightest channel exceeds 16/255.
+e2e_fraction_not_black() {
+  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:
+}
+
+# e2e_settings FILE v0 ... v10: writes the eleven 16-bit little-endian fields.
+e2e_settings() {
+  local file=$1 v; shift
+  : >"$file"
+  for v in "$@"; do
+    printf "$(printf '\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)))" >>"$file"
+  done
+}
