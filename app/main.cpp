@@ -1,0 +1,86 @@
+#include "app/main.h"
+
+#include "render/saver_window.h"
+#include "settings/dialog.h"
+#include "settings/settings_file.h"
+#include "sim/numeric.h"
+#include "sim/spawn.h"
+
+namespace app {
+namespace {
+
+// A settings file that can be neither opened nor created ends the program with the system's
+// error text, and a status that tells a host the start failed.
+void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settings& s) {
+  if (auto error = settings::LoadSettings(path, s)) {
+    rt.MsgBox(error->Message);
+    rt.End(1);
+  }
+}
+
+[[noreturn]] void Configure(platform::Services& rt, const std::string& path, RunState& st) {
+  settings::DialogModel model;
+  // Form_Load reads the file once more, so the dialog shows what is on disk now.
+  LoadOrEnd(rt, path, st.W.S);
+  settings::Form_Load(model, st.W.S);
+  rt.ShowSettingsDialog(model, [&]() -> std::optional<std::string> {
+    if (auto error = settings::SaveSettings(model, st.W.S, path)) return error->Message;
+    return std::nullopt;
+  });
+  rt.End(0);
+}
+
+}  // namespace
+
+Mode DispatchMode(const std::string& command) {
+  const std::string second = command.size() >= 2 ? command.substr(1, 1) : std::string();
+  if (second == "p") return Mode::Preview;
+  if (second == "c") return Mode::Configure;
+  return Mode::Run;
+}
+
+std::string PreviewText(const std::string& command) {
+  return command.size() >= 3 ? command.substr(2) : std::string();
+}
+
+void Main(platform::Services& rt, const MainOptions& options) {
+  const std::string path =
+      options.SettingsPath.empty() ? settings::SettingsPath(rt.AppPath()) : options.SettingsPath;
+  RunState st;
+  st.Timings = options.Timings;
+  bool windowLoaded = false;
+  for (;;) {
+    if (rt.PrevInstance()) rt.End(0);
+    LoadOrEnd(rt, path, st.W.S);
+    st.Loaded = st.W.S;
+
+    const std::string command = rt.Command();
+    switch (DispatchMode(command)) {
+      case Mode::Preview:
+        rt.MsgBox(PreviewText(command));
+        rt.End(0);
+      case Mode::Configure:
+        Configure(rt, path, st);
+      case Mode::Run:
+        break;
+    }
+
+    sim::CreatePopulation(st.W);
+    platform::Canvas& window =
+        rt.ShowSaverWindow([&rt, &st] { render::Form_Click(rt, st.Running); });
+    if (!windowLoaded) {
+      // Form1's design-time properties apply once; BackColor then carries over restarts.
+      render::InitSaverWindow(window);
+      windowLoaded = true;
+    }
+    rt.Randomize(rt.Timer());
+    window.SetScaleMode(3);
+    st.W.TotalMass = 0;
+    sim::Spawn(st.W, window, rt);
+    if (options.AfterSpawn) options.AfterSpawn(st);
+
+    RunCycle(st, rt, window, options.AfterFrame);
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,34 @@
+#pragma once
+// Main: the program's only entry. It never returns: every mode ends with the run time's End.
+
+#include <functional>
+#include <string>
+
+#include "app/run_cycle.h"
+#include "platform/services.h"
+
+namespace app {
+
+/// What a host of Main (the offscreen renderer, tests) may add to the plain program.
+struct MainOptions {
+  /// The settings file that every load reads; empty: "Vornel.ini" in the executable's folder.
+  std::string SettingsPath;
+  /// Called after each run's population has been spawned, before its first frame.
+  std::function<void(RunState&)> AfterSpawn;
+  /// Called after every pass of the frame loop.
+  FrameObserver AfterFrame;
+  /// Stage timings to fill, if wanted.
+  FrameTimings* Timings = nullptr;
+};
+
+/// The mode selected by the command-line argument string's second character.
+enum class Mode { Preview, Configure, Run };
+Mode DispatchMode(const std::string& command);
+
+/// The preview box's text: the argument string from its third character.
+std::string PreviewText(const std::string& command);
+
+/// Main: single-instance check, settings, dispatch, and in run mode the endless cycle of runs.
+[[noreturn]] void Main(platform::Services& rt, const MainOptions& options = {});
+
+}  // namespace app

@@ -1,0 +1,109 @@
+#include "app/run_cycle.h"
+
+#include "render/camera.h"
+#include "render/draw_frame.h"
+#include "render/wait.h"
+#include "sim/gravity.h"
+#include "sim/merge.h"
+#include "sim/motion.h"
+#include "sim/numeric.h"
+
+namespace app {
+namespace {
+
+// Adds the time of one stage to its total when timings are wanted.
+class StageTimer {
+ public:
+  explicit StageTimer(FrameTimings* t, std::chrono::nanoseconds FrameTimings::*stage)
+      : timings_(t), stage_(stage) {
+    if (timings_) start_ = std::chrono::steady_clock::now();
+  }
+  ~StageTimer() {
+    if (timings_) timings_->*stage_ += std::chrono::steady_clock::now() - start_;
+  }
+  StageTimer(const StageTimer&) = delete;
+  StageTimer& operator=(const StageTimer&) = delete;
+
+ private:
+  FrameTimings* timings_;
+  std::chrono::nanoseconds FrameTimings::*stage_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+void WaitSeconds(platform::Services& rt, float seconds) {
+  // Wait may overwrite its argument, so every call gets a temporary of its own.
+  float temporary = seconds;
+  render::Wait(rt, temporary);
+}
+
+}  // namespace
+
+platform::Colour FadeColour(std::int16_t fadeLevel) {
+  const double greyFactor = 256.0 / 500.0;
+  // FadeLevel stays within 0..500, so g stays within 0..256 and RGB limits it to 255.
+  const int g = static_cast<int>(sim::RoundHalfEven(fadeLevel * greyFactor));
+  return platform::RGB(g, g, g);
+}
+
+FrameResult Frame(RunState& st, platform::Services& rt, platform::Canvas& window) {
+  sim::World& w = st.W;
+  if (st.Running != sim::True) {
+    rt.UnloadSaverWindow();
+    rt.SetMousePointer(platform::MousePointer::Default);
+    rt.End(0);
+  }
+  {
+    StageTimer t(st.Timings, &FrameTimings::Gravity);
+    // A stretched view can in principle grow past 2^31 units; the size then saturates
+    // instead of overflowing (it only scales the wrap offsets, which cancel anyway).
+    sim::ComputeGravity(w, sim::CLngSat(window.ScaleWidth()), sim::CLngSat(window.ScaleHeight()));
+  }
+  {
+    StageTimer t(st.Timings, &FrameTimings::Motion);
+    render::CameraReset(w, st.Cam);
+    sim::MoveParticles(w, window.ScaleWidth(), window.ScaleHeight(), st.Cam);
+  }
+  if (w.S.Collisions != 0) {
+    {
+      StageTimer t(st.Timings, &FrameTimings::Merging);
+      sim::MergeCollisions(w, window, rt);
+    }
+    // Compared in int arithmetic: for CollisionPhases -32768 the 16-bit subtraction would
+    // overflow; the wider result (-32769) makes the end condition false, as for every other
+    // non-positive phase count.
+    if (static_cast<int>(w.S.ParticleMax) <= static_cast<int>(w.S.CollisionPhases) - 1) {
+      st.FadeLevel = static_cast<std::int16_t>(st.FadeLevel + 1);
+      window.SetBackColor(FadeColour(st.FadeLevel));
+      if (st.FadeLevel >= 500) return FrameResult::FadeOut;
+    }
+  }
+  {
+    StageTimer t(st.Timings, &FrameTimings::Drawing);
+    if (w.S.StretchToFit == sim::True) render::StretchToFitViewport(window, st.Cam);
+    render::DrawFrame(window, rt.Screen(), w, st.Cam.CenterX, st.Cam.CenterY);
+  }
+  WaitSeconds(rt, 0.01f);
+  rt.DoEvents();
+  return FrameResult::Continue;
+}
+
+void RunCycle(RunState& st, platform::Services& rt, platform::Canvas& window,
+              const FrameObserver& afterFrame) {
+  st.Running = sim::True;
+  for (;;) {
+    const FrameResult result = Frame(st, rt, window);
+    if (afterFrame) afterFrame(st, window);
+    if (result == FrameResult::FadeOut) break;
+  }
+  // The fade-out: 100 steps from 500 down by 5; no colour is set for 0, so the background
+  // stays at grey 3 into the next run.
+  while (st.FadeLevel > 0) {
+    window.SetBackColor(FadeColour(st.FadeLevel));
+    rt.DoEvents();
+    WaitSeconds(rt, 0.01f);
+    st.FadeLevel = static_cast<std::int16_t>(st.FadeLevel - 5);
+  }
+  st.FadeLevel = 0;
+}
+
+}  // namespace app

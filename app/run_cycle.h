@@ -1,0 +1,52 @@
+#pragma once
+// The run cycle of the saver: one frame as a function, the frame loop around it, and the
+// end-of-run fade. The live saver and the offscreen renderer run exactly this code.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "platform/canvas.h"
+#include "platform/services.h"
+#include "settings/settings.h"
+#include "sim/particle.h"
+
+namespace app {
+
+/// Time spent in each stage of the frames run so far (for the offscreen renderer's --stats).
+struct FrameTimings {
+  std::chrono::nanoseconds Gravity{0};
+  std::chrono::nanoseconds Motion{0};
+  std::chrono::nanoseconds Merging{0};
+  std::chrono::nanoseconds Drawing{0};
+};
+
+/// The process-wide run state that Main owns for the life of the process.
+struct RunState {
+  sim::World W;                      ///< settings globals, population, phase counters
+  settings::Settings Loaded;         ///< the settings exactly as the last load read them
+  std::int16_t Running = 0;          ///< the frame loop goes on while this equals True
+  std::int16_t FadeLevel = 0;        ///< 0 in a run, up to 500 while brightening
+  sim::CameraValues Cam;             ///< this frame's camera values
+  FrameTimings* Timings = nullptr;   ///< filled when set
+};
+
+/// What a pass of the frame loop leads to.
+enum class FrameResult { Continue, FadeOut };
+
+/// The grey of the end-of-run fade for a FadeLevel: RGB(g, g, g), g = FadeLevel x 0.512.
+platform::Colour FadeColour(std::int16_t fadeLevel);
+
+/// One pass of the frame loop. Takes the exit path (and does not return) when Running is not
+/// True; returns FadeOut from the frame whose FadeLevel reached 500.
+FrameResult Frame(RunState& st, platform::Services& rt, platform::Canvas& window);
+
+/// Called after every pass of the frame loop (also the one that leaves for the fade-out).
+using FrameObserver = std::function<void(RunState&, platform::Canvas&)>;
+
+/// A run: Running set True, frames until the run ends, then the fade-out; returns with
+/// FadeLevel 0, ready for the restart.
+void RunCycle(RunState& st, platform::Services& rt, platform::Canvas& window,
+              const FrameObserver& afterFrame);
+
+}  // namespace app

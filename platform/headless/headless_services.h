@@ -1,0 +1,79 @@
+#pragma once
+// The headless backend: an offscreen canvas, a virtual clock and scripted events. Tests and the
+// offscreen renderer run the real program on it; nothing really waits, and a seed makes a run
+// reproducible to the bit.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/random.h"
+#include "platform/services.h"
+
+namespace platform {
+
+class HeadlessServices : public Services {
+ public:
+  struct Options {
+    int Width = 1024;                 ///< the saver window's and the screen's size in pixels
+    int Height = 768;
+    std::uint64_t Seed = 0;           ///< mixed into every Randomize, so runs are reproducible
+    double StartTime = 43200.0;       ///< virtual seconds since midnight at start (noon)
+    std::string AppPath = ".";
+    std::string Command = "/s";
+    bool PrevInstance = false;
+    /// What the user does in the settings dialog: edits the model and may press Save (call the
+    /// handler). Without it the dialog is closed with the close box at once.
+    std::function<void(settings::DialogModel&, const SaveHandler&)> Dialog;
+  };
+
+  explicit HeadlessServices(Options options);
+
+  /// Schedules a click on the saver window at a virtual time.
+  void ClickAt(double time) { clicks_.push_back(time); }
+
+  float Timer() override;
+  void Randomize(float seed) override;
+  float Rnd() override { return random_.Next(); }
+  void DoEvents() override;
+  void WaitEvents(float maxSeconds) override;
+  void MsgBox(const std::string& text) override { messages_.push_back(text); }
+  [[noreturn]] void End(int status) override { throw ProgramEnded{status}; }
+  std::string AppPath() override { return options_.AppPath; }
+  bool PrevInstance() override { return options_.PrevInstance; }
+  std::string Command() override { return options_.Command; }
+  ScreenMetrics Screen() override;
+  void SetMousePointer(MousePointer pointer) override { pointers_.push_back(pointer); }
+  Canvas& ShowSaverWindow(std::function<void()> onClick) override;
+  void UnloadSaverWindow() override { windowShown_ = false; }
+  void ShowSettingsDialog(settings::DialogModel& model, const SaveHandler& onSave) override;
+
+  /// What happened, for tests.
+  double Now() const { return now_; }
+  const std::vector<std::string>& Messages() const { return messages_; }
+  const std::vector<MousePointer>& Pointers() const { return pointers_; }
+  const std::vector<std::string>& DialogErrors() const { return dialogErrors_; }
+  bool WindowShown() const { return windowShown_; }
+  Canvas* Window() { return window_.get(); }
+  std::uint64_t EventPumps() const { return pumps_; }
+
+ private:
+  void DeliverDueClicks();
+
+  Options options_;
+  double now_;
+  UniformRandom random_;
+  std::unique_ptr<Canvas> window_;
+  std::function<void()> onClick_;
+  bool windowShown_ = false;
+  std::vector<double> clicks_;
+  std::vector<std::string> messages_;
+  std::vector<std::string> dialogErrors_;
+  std::vector<MousePointer> pointers_;
+  std::uint64_t pumps_ = 0;
+};
+
+}  // namespace platform

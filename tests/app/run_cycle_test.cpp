@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app_fixture.h"
+
+namespace {
+
+using apptest::RunMain;
+using apptest::TempFolder;
+using platform::HeadlessServices;
+
+TEST(FadeColour, GreyLevelsOfTheBrightening) {
+  struct Case {
+    int level, grey;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {5, 3}, {250, 128}, {498, 255}, {499, 255}, {500, 255}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::FadeColour(static_cast<std::int16_t>(c.level)), platform::RGB(c.grey, c.grey, c.grey))
+        << "FadeLevel " << c.level;
+  }
+}
+
+// Records what the run cycle shows: the background at every event pump and the state after
+// every frame.
+class RecordingServices : public HeadlessServices {
+ public:
+  using HeadlessServices::HeadlessServices;
+  void DoEvents() override {
+    if (Window()) backgrounds.push_back(Window()->BackColor());
+    HeadlessServices::DoEvents();
+  }
+  std::vector<platform::Colour> backgrounds;
+};
+
+struct Run {
+  std::vector<int> fadeLevels;          // FadeLevel after each frame
+  std::vector<int> runStarts;           // frame count at each spawn
+  std::vector<std::vector<int>> collisionPhases;
+  std::vector<platform::Colour> spawnBackgrounds;
+  std::vector<int> spawnedCounts;
+};
+
+Run RunFrames(RecordingServices& rt, long long frames,
+              const std::function<void(app::RunState&, int run)>& onSpawn = {}) {
+  Run r;
+  app::MainOptions mo;
+  long long seen = 0;
+  mo.AfterSpawn = [&](app::RunState& st) {
+    r.runStarts.push_back(static_cast<int>(seen));
+    std::vector<int> phases;
+    for (int i = 0; i <= st.W.S.ParticleMax; ++i) phases.push_back(st.W.Particles[i].CollisionPhase);
+    r.collisionPhases.push_back(phases);
+    r.spawnBackgrounds.push_back(rt.Window()->BackColor());
+    r.spawnedCounts.push_back(st.W.S.ParticleMax + 1);
+    if (onSpawn) onSpawn(st, static_cast<int>(r.runStarts.size()));
+  };
+  mo.AfterFrame = [&](app::RunState& st, platform::Canvas&) {
+    r.fadeLevels.push_back(st.FadeLevel);
+    if (++seen >= frames) rt.End(0);
+  };
+  EXPECT_EQ(RunMain(rt, mo), 0);
+  return r;
+}
+
+struct CycleCase {
+  const char* name;
+  std::int16_t particleMax, collisions, collisionPhases;
+  bool ends;
+};
+
+class RunEnd : public ::testing::TestWithParam<CycleCase> {};
+
+TEST_P(RunEnd, EndsOnlyWhenFewEnoughParticlesAreLeft) {
+  const CycleCase& c = GetParam();
+  TempFolder dir;
+  settings::Settings s;
+  s.ParticleMax = c.particleMax;
+  s.Collisions = c.collisions;
+  s.CollisionPhases = c.collisionPhases;
+  apptest::WriteSettings(dir.SettingsFile(), s);
+  HeadlessServices::Options o;
+  o.AppPath = dir.Path();
+  RecordingServices rt(o);
+  // Particles spread over a large surface rarely touch within 600 frames; the cases that must
+  // not end have Collisions off or no reachable end condition.
+  const Run r = RunFrames(rt, 600);
+  if (!c.ends) {
+    EXPECT_EQ(r.runStarts.size(), 1u);
+    for (int f : r.fadeLevels) ASSERT_EQ(f, 0);
+    return;
+  }
+  // The brightening starts in the first frame and the 500th frame leaves for the fade-out;
+  // the next run then starts with FadeLevel 0.
+  ASSERT_GE(r.runStarts.size(), 2u);
+  EXPECT_EQ(r.runStarts[1], 500);
+  for (int f = 0; f < 500; ++f) ASSERT_EQ(r.fadeLevels[f], f + 1) << "frame " << f;
+  EXPECT_EQ(r.fadeLevels[500], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RunEnd,
+    ::testing::Values(CycleCase{"CollisionsOff", 4, 0, 10, false},
+                      CycleCase{"NoPhases", 4, -1, 0, false},
+                      CycleCase{"NegativePhases", 4, -1, -7, false},
+                      CycleCase{"LowestPhaseCount", 4, -1, -32768, false},
+                      CycleCase{"PhasesAtLeastParticles", 4, -1, 5, true},
+                      CycleCase{"PhasesAboveParticles", 2, -1, 30, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunCycle, FadeOutStepsDownToGreyThreeWhichTheNextRunKeeps) {
+  TempFolder dir;
+  settings::Settings s;
+  s.ParticleMax = 1;
+  s.Collisions = -1;
+  s.CollisionPhases = 2;
+  apptest::WriteSettings(dir.SettingsFile(), s);
+  HeadlessServices::Options o;
+  o.AppPath = dir.Path();
+  RecordingServices rt(o);
+  const Run r = RunFrames(rt, 501);
+  ASSERT_EQ(r.spawnBackgrounds.size(), 2u);
+  EXPECT_EQ(r.spawnBackgrounds[0], platform::RGB(0, 0, 0));
+  EXPECT_EQ(r.spawnBackgrounds[1], platform::RGB(3, 3, 3));
+
+  // The fade-out pumps once per step right after setting the colour: 100 steps, 255 (from 256),
+  // 253, ..., 5, 3. Find them as the run of pumps that follows the last brightening frame.
+  std::vector<platform::Colour> expected;
+  for (int level = 500; level > 0; level -= 5) expected.push_back(app::FadeColour(static_cast<std::int16_t>(level)));
+  ASSERT_EQ(expected.front(), platform::RGB(255, 255, 255));
+  ASSERT_EQ(expected.back(), platform::RGB(3, 3, 3));
+  auto it = std::search(rt.backgrounds.begin(), rt.backgrounds.end(), expected.begin(), expected.end());
+  EXPECT_NE(it, rt.backgrounds.end());
+}
+
+TEST(RunCycle, PhaseCountersAndSettingsCarryAcrossARestart) {
+  TempFolder dir;
+  settings::Settings s;
+  s.ParticleMax = 4;
+  s.Collisions = -1;
+  s.CollisionPhases = 5;  // at least the particle count: every run ends after 500 frames
+  apptest::WriteSettings(dir.SettingsFile(), s);
+  HeadlessServices::Options o;
+  o.AppPath = dir.Path();
+  RecordingServices rt(o);
+  const Run r = RunFrames(rt, 501, [&](app::RunState&, int run) {
+    if (run == 1) {
+      // The file changes while the first run goes on; the restart reads it again.
+      settings::Settings next = s;
+      next.CollisionPhases = 3;
+      apptest::WriteSettings(dir.SettingsFile(), next);
+    }
+  });
+  ASSERT_EQ(r.collisionPhases.size(), 2u);
+  EXPECT_EQ(r.collisionPhases[0], (std::vector<int>{1, 2, 3, 4, 5}));
+  // The counter stood at 5 after the first run; with 3 phases it exceeds them and starts at 1.
+  EXPECT_EQ(r.collisionPhases[1], (std::vector<int>{1, 2, 3, 1, 2}));
+}
+
+TEST(RunCycle, PhaseCycleRunsOnAcrossRestarts) {
+  TempFolder dir;
+  settings::Settings s;
+  s.ParticleMax = 4;
+  s.Collisions = -1;
+  s.CollisionPhases = 3;
+  apptest::WriteSettings(dir.SettingsFile(), s);
+  HeadlessServices::Options o;
+  o.AppPath = dir.Path();
+  RecordingServices rt(o);
+  const Run r = RunFrames(rt, 501, [&](app::RunState& st, int run) {
+    if (run != 1) return;
+    // All five at one point: each phase merges into one particle in the first frame, which
+    // leaves three, as many as there are phases, so the first run ends after 500 frames.
+    for (int i = 0; i <= st.W.S.ParticleMax; ++i) {
+      st.W.Particles[i].X = 100;
+      st.W.Particles[i].Y = 100;
+    }
+  });
+  ASSERT_EQ(r.collisionPhases.size(), 2u);
+  EXPECT_EQ(r.runStarts[1], 500);
+  EXPECT_EQ(r.collisionPhases[0], (std::vector<int>{1, 2, 3, 1, 2}));
+  EXPECT_EQ(r.collisionPhases[1], (std::vector<int>{3, 1, 2, 3, 1}));
+}
+
+TEST(RunCycle, SameSeedGivesTheSameRunBitForBit) {
+  auto runOnce = [](std::uint64_t seed) {
+    TempFolder dir;
+    settings::Settings s;
+    s.ParticleMax = 40;
+    s.TailMax = 5;
+    s.TailTrail = -1;
+    s.Collisions = -1;
+    s.Bounce = -1;
+    s.CollisionPhases = 2;
+    s.GravityPhases = 2;
+    apptest::WriteSettings(dir.SettingsFile(), s);
+    HeadlessServices::Options o;
+    o.AppPath = dir.Path();
+    o.Seed = seed;
+    o.Width = 320;
+    o.Height = 240;
+    RecordingServices rt(o);
+    std::vector<sim::Particle> last;
+    std::vector<platform::Colour> pixels;
+    app::MainOptions mo;
+    long long seen = 0;
+    mo.AfterFrame = [&](app::RunState& st, platform::Canvas& w) {
+      if (++seen < 200) return;
+      last.assign(st.W.Particles.begin(), st.W.Particles.begin() + (st.W.S.ParticleMax + 1));
+      pixels = w.Pixels();
+      rt.End(0);
+    };
+    EXPECT_EQ(RunMain(rt, mo), 0);
+    return std::make_pair(last, pixels);
+  };
+  const auto a = runOnce(7), b = runOnce(7), c = runOnce(8);
+  EXPECT_TRUE(a.first == b.first);
+  EXPECT_TRUE(a.second == b.second);
+  EXPECT_FALSE(a.first == c.first);
+}
+
+}  // namespace

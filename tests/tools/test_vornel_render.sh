@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# vornel-render from the outside: reproducible runs, the population round trip, bad input.
+set -euo pipefail
+render=$1
+dir=$(mktemp -d /tmp/vornel-render-test.XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# settings FILE v0..v10: eleven little-endian 16-bit fields.
+settings() {
+  local file=$1 v; shift
+  : >"$file"
+  for v in "$@"; do printf "$(printf '\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)))" >>"$file"; done
+}
+
+# 60 particles, trails of 8, trails on, collisions on, bounce, 2 collision and 3 gravity phases.
+settings "$dir/s.ini" 59 7 0 -1 -1 -1 0 0 2 3 0
+
+# Same seed twice: identical dump and PNG; another seed: a different dump.
+"$render" --settings "$dir/s.ini" --size 320x240 --seed 5 --frames 40 --dump "$dir/a.json" --png "$dir/a.png"
+"$render" --settings "$dir/s.ini" --size 320x240 --seed 5 --frames 40 --dump "$dir/b.json" --png "$dir/b.png"
+"$render" --settings "$dir/s.ini" --size 320x240 --seed 6 --frames 40 --dump "$dir/c.json"
+cmp -s "$dir/a.json" "$dir/b.json" || fail "same seed gave different dumps"
+cmp -s "$dir/a.png" "$dir/b.png" || fail "same seed gave different images"
+cmp -s "$dir/a.json" "$dir/c.json" && fail "different seeds gave the same dump"
+grep -q '"FadeLevel": 0' "$dir/a.json" || fail "dump lacks FadeLevel"
+[ "$(head -c 8 "$dir/a.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "not a PNG"
+
+# Population round trip: the dump read back as the population, run for no frame, dumps the
+# same particles.
+"$render" --settings "$dir/s.ini" --size 320x240 --seed 5 --frames 0 --population "$dir/a.json" --dump "$dir/rt.json"
+sed -n '/"Particles"/,$p' "$dir/a.json" >"$dir/a.particles"
+sed -n '/"Particles"/,$p' "$dir/rt.json" >"$dir/rt.particles"
+[ -s "$dir/a.particles" ] || fail "dump has no particles"
+cmp -s "$dir/a.particles" "$dir/rt.particles" || fail "population round trip changed the particles"
+grep -q "\"ParticleMax\": $(grep -m1 '^ "ParticleMax"' "$dir/a.json" | tr -dc '0-9-')," "$dir/rt.json" || fail "round trip changed ParticleMax"
+
+# Per-frame images.
+"$render" --settings "$dir/s.ini" --size 64x48 --frames 3 --png "$dir/f%03d.png"
+for f in 001 002 003; do [ -s "$dir/f$f.png" ] || fail "frame image $f missing"; done
+[ -e "$dir/f004.png" ] && fail "an extra frame image was written"
+
+# --stats prints the figures.
+"$render" --settings "$dir/s.ini" --size 320x240 --frames 5 --stats >"$dir/stats.txt"
+grep -q '^frames 5$' "$dir/stats.txt" || fail "stats: $(cat "$dir/stats.txt")"
+grep -q '^gravity ms ' "$dir/stats.txt" || fail "stats lack gravity time"
+
+# Bad input: status 2, one line on standard error, no output file.
+echo '[{"X": 1, "Trail": [[0, 0]]}, {"X": "left"}]' >"$dir/wrongtype.json"
+echo '{"Particles": [' >"$dir/malformed.json"
+echo '[{"X": 1, "Trail": [[0, 0], [1, 1]]}]' >"$dir/shorttrail.json"
+echo '[{"Xx": 1}]' >"$dir/unknown.json"
+bad() {
+  local expect=$1; shift
+  rm -f "$dir/out.json"
+  local rc=0
+  "$render" "$@" --dump "$dir/out.json" 2>"$dir/err.txt" || rc=$?
+  [ "$rc" -eq 2 ] || fail "$* exited $rc, expected 2"
+  [ "$(wc -l <"$dir/err.txt")" -eq 1 ] || fail "$*: expected one line, got: $(cat "$dir/err.txt")"
+  grep -q -- "$expect" "$dir/err.txt" || fail "$*: message lacks '$expect': $(cat "$dir/err.txt")"
+  [ -e "$dir/out.json" ] && fail "$* wrote an output file"
+  return 0
+}
+bad "unknown option" --settings "$dir/s.ini" --frobnicate
+bad "--size" --settings "$dir/s.ini" --size 10by10
+bad "--frames" --settings "$dir/s.ini" --frames -3
+bad "--seed" --settings "$dir/s.ini" --seed 1.5
+bad "cannot read" --settings "$dir/missing.ini"
+bad "cannot read" --settings "$dir/s.ini" --population "$dir/missing.json"
+bad "malformed" --settings "$dir/s.ini" --population "$dir/malformed.json"
+bad "must be a number" --settings "$dir/s.ini" --population "$dir/wrongtype.json"
+bad "trail of 2 points" --settings "$dir/s.ini" --population "$dir/shorttrail.json"
+bad "unknown field" --settings "$dir/s.ini" --population "$dir/unknown.json"
+bad "%d" --settings "$dir/s.ini" --png "$dir/x%s.png"
+bad "needs a value" --settings
+echo "vornel-render: all checks passed"

@@ -1,0 +1,253 @@
+// vornel-render: the saver's frames without a window, for previews, bug reports, benchmarks
+// and tests. It runs the real program (Main, the run cycle, the renderer) on the headless
+// backend, whose virtual clock jumps to each wait's target, so nothing really waits.
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/main.h"
+#include "platform/headless/headless_services.h"
+#include "settings/settings_file.h"
+#include "tools/png_file.h"
+#include "tools/population_json.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: vornel-render [--settings FILE] [--size WxH] [--seed N] [--frames N]\n"
+    "                     [--population FILE] [--dump FILE] [--png FILE|PATTERN%d.png] [--stats]\n";
+
+struct Options {
+  std::string SettingsPath;
+  int Width = 1024;
+  int Height = 768;
+  std::uint64_t Seed = 0;
+  long long Frames = 1;
+  std::string PopulationPath;
+  std::string DumpPath;
+  std::string PngPath;
+  bool PngPerFrame = false;
+  bool Stats = false;
+};
+
+// Everything that ends the tool with status 2: a bad command line or a bad input file.
+struct UsageError {
+  std::string Message;
+};
+
+template <typename T>
+T ParseNumber(std::string_view text, T low, T high, const std::string& what) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    throw UsageError{what + " must be a whole number from " + std::to_string(low) + " to " +
+                     std::to_string(high) + ", not \"" + std::string(text) + "\""};
+  }
+  return value;
+}
+
+// The frame pattern is given to snprintf, so it may hold exactly one %d conversion (with an
+// optional zero flag and width) and %% escapes, nothing else that printf would interpret.
+bool IsFramePattern(const std::string& pattern, bool& hasConversion) {
+  hasConversion = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') continue;
+    ++i;
+    if (i < pattern.size() && pattern[i] == '%') continue;
+    while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') ++i;
+    if (i >= pattern.size() || pattern[i] != 'd' || hasConversion) return false;
+    hasConversion = true;
+  }
+  return true;
+}
+
+std::string FramePath(const Options& o, long long frame) {
+  char buffer[4096];
+  std::snprintf(buffer, sizeof buffer, o.PngPath.c_str(), static_cast<int>(frame));
+  return buffer;
+}
+
+Options ParseCommandLine(int argc, char** argv) {
+  Options o;
+  auto value = [&](int& i) -> std::string {
+    if (i + 1 >= argc) throw UsageError{std::string(argv[i]) + " needs a value"};
+    return argv[++i];
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--settings") o.SettingsPath = value(i);
+    else if (arg == "--size") {
+      const std::string v = value(i);
+      const auto x = v.find('x');
+      if (x == std::string::npos) throw UsageError{"--size must be WxH, not \"" + v + "\""};
+      // The canvas holds 4 bytes a pixel; beyond 16384 a side it would take gigabytes.
+      o.Width = ParseNumber<int>(std::string_view(v).substr(0, x), 1, 16384, "--size width");
+      o.Height = ParseNumber<int>(std::string_view(v).substr(x + 1), 1, 16384, "--size height");
+    } else if (arg == "--seed") {
+      o.Seed = ParseNumber<std::uint64_t>(value(i), 0, UINT64_MAX, "--seed");
+    } else if (arg == "--frames") {
+      o.Frames = ParseNumber<long long>(value(i), 0, 1LL << 40, "--frames");
+    } else if (arg == "--population") o.PopulationPath = value(i);
+    else if (arg == "--dump") o.DumpPath = value(i);
+    else if (arg == "--png") {
+      o.PngPath = value(i);
+      if (!IsFramePattern(o.PngPath, o.PngPerFrame))
+        throw UsageError{"--png may hold one %d (e.g. frame%04d.png) and nothing else with %"};
+    } else if (arg == "--stats") o.Stats = true;
+    else if (arg == "--help" || arg == "-h") {
+      std::cout << Usage;
+      std::exit(0);
+    } else throw UsageError{"unknown option \"" + arg + "\""};
+  }
+  return o;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageError{"cannot read " + path};
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) throw UsageError{"cannot read " + path};
+  return s.str();
+}
+
+// Files are written through a temporary renamed into place: never a half-written dump.
+void WriteText(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      std::filesystem::remove(temporary, ec);
+      throw UsageError{"cannot write " + path};
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) throw UsageError{"cannot write " + path + ": " + ec.message()};
+}
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  return exe.parent_path().string();
+}
+
+// The population file's particles replace the first run's spawned population.
+void ReplacePopulation(app::RunState& st, std::vector<sim::Particle> particles,
+                       const std::vector<bool>& hasTrail) {
+  const int points = st.W.S.TailMax + 1 > 0 ? st.W.S.TailMax + 1 : 0;
+  float total = 0;
+  for (std::size_t i = 0; i < particles.size(); ++i) {
+    if (!hasTrail[i]) particles[i].Trail.assign(static_cast<std::size_t>(points), sim::TrailPoint{});
+    if (particles[i].Trail.size() != static_cast<std::size_t>(points)) {
+      throw UsageError{"population particle " + std::to_string(i) + " has a trail of " +
+                       std::to_string(particles[i].Trail.size()) + " points; TailMax " +
+                       std::to_string(st.W.S.TailMax) + " needs " + std::to_string(points)};
+    }
+    total = total + particles[i].Mass;
+  }
+  st.W.Particles = std::move(particles);
+  st.W.S.ParticleMax = static_cast<std::int16_t>(static_cast<int>(st.W.Particles.size()) - 1);
+  // The centre camera divides by the total mass, which must be the sum of this population.
+  st.W.TotalMass = total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const Options o = ParseCommandLine(argc, argv);
+    std::vector<sim::Particle> population;
+    std::vector<bool> hasTrail;
+    if (!o.PopulationPath.empty()) {
+      try {
+        population = tools::ParsePopulation(ReadFile(o.PopulationPath), hasTrail);
+      } catch (const tools::InputError& e) {
+        throw UsageError{o.PopulationPath + ": " + e.Message};
+      }
+    }
+
+    platform::HeadlessServices::Options ho;
+    ho.Width = o.Width;
+    ho.Height = o.Height;
+    ho.Seed = o.Seed;
+    ho.AppPath = ExecutableFolder();
+    ho.Command = "/s";
+    platform::HeadlessServices rt(ho);
+
+    app::FrameTimings timings;
+    app::MainOptions mo;
+    mo.SettingsPath = o.SettingsPath.empty() ? settings::SettingsPath(ho.AppPath) : o.SettingsPath;
+    if (!o.SettingsPath.empty() && !std::filesystem::exists(o.SettingsPath)) {
+      // The saver creates a missing file beside itself; a named file is input and must exist.
+      throw UsageError{"cannot read " + o.SettingsPath};
+    }
+    mo.Timings = &timings;
+    long long frames = 0;
+    bool firstRun = true;
+    const auto started = std::chrono::steady_clock::now();
+
+    auto finish = [&](app::RunState& st, platform::Canvas& window) {
+      if (!o.DumpPath.empty()) WriteText(o.DumpPath, tools::DumpState(st, window));
+      if (!o.PngPath.empty() && !o.PngPerFrame) {
+        if (auto error = tools::WritePng(window, o.PngPath)) throw UsageError{*error};
+      }
+      if (o.Stats) {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        auto ms = [](std::chrono::nanoseconds t) { return std::chrono::duration<double, std::milli>(t).count(); };
+        std::printf("frames %lld\nframes per second %.1f\ngravity ms %.3f\nmotion ms %.3f\n"
+                    "merging ms %.3f\ndrawing ms %.3f\n",
+                    frames, wall > 0 ? frames / wall : 0.0, ms(timings.Gravity), ms(timings.Motion),
+                    ms(timings.Merging), ms(timings.Drawing));
+      }
+      rt.End(0);
+    };
+    mo.AfterSpawn = [&](app::RunState& st) {
+      if (firstRun && !o.PopulationPath.empty()) {
+        try {
+          ReplacePopulation(st, std::move(population), hasTrail);
+        } catch (const UsageError& e) {
+          throw UsageError{o.PopulationPath + ": " + e.Message};
+        }
+      }
+      firstRun = false;
+      if (o.Frames == 0) finish(st, *rt.Window());
+    };
+    mo.AfterFrame = [&](app::RunState& st, platform::Canvas& window) {
+      ++frames;
+      if (o.PngPerFrame) {
+        if (auto error = tools::WritePng(window, FramePath(o, frames))) throw UsageError{*error};
+      }
+      if (frames >= o.Frames) finish(st, window);
+    };
+
+    try {
+      app::Main(rt, mo);
+    } catch (const platform::ProgramEnded& e) {
+      if (e.Status != 0) {
+        for (const std::string& m : rt.Messages()) std::cerr << "vornel-render: " << m << "\n";
+        return 2;
+      }
+    }
+    return 0;
+  } catch (const UsageError& e) {
+    std::cerr << "vornel-render: " << e.Message << "\n";
+    return 2;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "vornel-render: not enough memory for these settings\n";
+    return 2;
+  }
+}
