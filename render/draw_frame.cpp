@@ -1,1 +1,114 @@
-// placeholder until this unit is written
+#include "render/draw_frame.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+
+#include "sim/numeric.h"
+
+namespace render {
+namespace {
+
+// Pens wider than this are not asked of the surface: far beyond any screen, and it keeps the
+// width well inside the 16-bit property.
+constexpr float PenCap = 32000.0f;
+
+// No drawn component is darker than this, so dimmed dots and old trail points stay visible.
+constexpr double ComponentFloor = 32.0;
+
+// A component after the floor, rounded half to even. v is at most 32767 (an int16 component
+// times a factor of at most 1), so the conversion cannot overflow.
+int FinishComponent(double v) {
+  if (v < ComponentFloor) v = ComponentFloor;
+  return static_cast<int>(sim::RoundHalfEven(v));
+}
+
+// The dot's colour: each component times DimFactor in single precision.
+platform::Colour DotColour(const sim::Particle& p, float dimFactor) {
+  auto component = [dimFactor](std::int16_t c) {
+    const float v = static_cast<float>(c) * dimFactor;
+    return FinishComponent(v);
+  };
+  return platform::RGB(component(p.Red), component(p.Green), component(p.Blue));
+}
+
+// A trail point's colour: the component scaled by age (w of TailMax) and by DimFactor, in
+// double and in this order; the order decides the last bit, and with it some ties in rounding.
+platform::Colour TrailColour(const sim::Particle& p, std::int16_t tailMax, float w,
+                             float dimFactor) {
+  auto component = [&](std::int16_t c) {
+    const double v = ((static_cast<double>(c) / tailMax) * w) * dimFactor;
+    return FinishComponent(v);
+  };
+  return platform::RGB(component(p.Red), component(p.Green), component(p.Blue));
+}
+
+}  // namespace
+
+void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
+               const sim::World& w, const float& CenterX, const float& CenterY) {
+  const double screenPixelsHigh = static_cast<double>(screen.Height) / screen.TwipsPerPixelY;
+  const double screenPixelsWide = static_cast<double>(screen.Width) / screen.TwipsPerPixelX;
+  const float ScreenDiagonal = sim::Sng(std::sqrt(screenPixelsHigh * screenPixelsHigh +
+                                                  screenPixelsWide * screenPixelsWide));
+  const double windowWide = Window.ScaleWidth();
+  const double windowHigh = Window.ScaleHeight();
+  const float WindowDiagonal =
+      sim::Sng(std::sqrt(windowWide * windowWide + windowHigh * windowHigh));
+  // Scale units per screen pixel, so dot sizes stay in pixels whatever scale the camera set.
+  const float UnitsPerPixel = WindowDiagonal / ScreenDiagonal;
+
+  float OffsetX = 0;
+  float OffsetY = 0;
+  if (w.S.CenterCamera != 0) {
+    // Whole units only: the scene moves in steps rather than shimmering by sub-pixel amounts.
+    OffsetX = sim::Sng(sim::RoundHalfEven(Window.ScaleWidth() / 2.0f - CenterX));
+    OffsetY = sim::Sng(sim::RoundHalfEven(Window.ScaleHeight() / 2.0f - CenterY));
+  }
+
+  Window.Cls();
+
+  // Set once per frame, not per particle: a sub-pixel particle dims every later particle up to
+  // the next sub-pixel one. That carry-over is how the saver has always looked.
+  float DimFactor = 1;
+
+  const std::int16_t particleMax = w.S.ParticleMax;
+  assert(particleMax < static_cast<std::int32_t>(w.Particles.size()));
+  for (std::int32_t i = 0; i <= particleMax; ++i) {
+    const sim::Particle& P = w.Particles[static_cast<std::size_t>(i)];
+
+    const float Diameter = sim::Sng(2.0 * std::sqrt(static_cast<double>(P.Mass) / sim::Pi));
+    const float PixelSize = Diameter / UnitsPerPixel;
+
+    // A NaN size fails both tests and reaches the surface as NaN, which draws one pixel wide.
+    float penWidth;
+    if (sim::Int(PixelSize) == 0) {
+      DimFactor = PixelSize;
+      penWidth = 1;
+    } else {
+      penWidth = PixelSize;
+    }
+    if (penWidth > PenCap) penWidth = PenCap;
+    Window.SetDrawWidth(penWidth);
+
+    const platform::Colour dotColour = DotColour(P, DimFactor);
+    if (w.S.TailTrail != 0) {
+      const std::int16_t tailMax = w.S.TailMax;
+      assert(tailMax < static_cast<std::int32_t>(P.Trail.size()));
+      // With a one-point trail (TailMax 0) the ramp has no length to divide by. That point is
+      // the newest one, so it takes the colour the ramp gives the newest point: the particle's
+      // own colour times DimFactor, exactly as its dot.
+      for (std::int32_t k = tailMax; k >= 0; --k) {
+        const float age = static_cast<float>(tailMax - k);
+        const platform::Colour colour =
+            tailMax == 0 ? dotColour : TrailColour(P, tailMax, age, DimFactor);
+        const sim::TrailPoint& t = P.Trail[static_cast<std::size_t>(k)];
+        Window.PSet(OffsetX + t.X, OffsetY + t.Y, colour);
+      }
+    }
+
+    Window.PSet(OffsetX + P.X, OffsetY + P.Y, dotColour);
+  }
+}
+
+}  // namespace render

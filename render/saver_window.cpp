@@ -1,1 +1,25 @@
-// placeholder until this unit is written
+#include "render/saver_window.h"
+
+#include "render/wait.h"
+#include "sim/numeric.h"
+
+namespace render {
+
+void Form_Click(platform::Services& rt, std::int16_t& Running) {
+  rt.SetMousePointer(platform::MousePointer::Hourglass);
+  Running = sim::False;
+  // The half second keeps the hourglass up and pumps events, so a second click restarts it.
+  float seconds = 0.5f;
+  Wait(rt, seconds);
+  rt.End(0);
+}
+
+void InitSaverWindow(platform::Canvas& Window) {
+  Window.SetBackColor(platform::RGB(0, 0, 0));
+  // Merge pen: dots are ORed in, so overlaps and a brightening background wash out to white.
+  Window.SetMergePen(true);
+  Window.SetScaleMode(3);
+  Window.SetDrawWidth(1);
+}
+
+}  // namespace render

@@ -1,1 +1,26 @@
-// placeholder until this unit is written
+#include "render/wait.h"
+
+#include "sim/numeric.h"
+
+namespace render {
+
+void Wait(platform::Services& rt, float& Seconds) {
+  const float start = rt.Timer();
+  // Just after midnight the timer has restarted from 0, and a wait begun before midnight could
+  // otherwise be measured against a target it reached long ago; the first 30 s run unpaced.
+  if (rt.Timer() < 30.0f) Seconds = 0;
+  for (;;) {
+    const float now = rt.Timer();
+    // Recomputed every turn, from whatever Seconds holds now.
+    const float target = sim::Sng(static_cast<double>(start) + Seconds);
+    if (now >= target) return;
+    // The timer only runs backwards when it passes midnight. The target, near the end of the
+    // day, would then not come round again for almost 24 hours: end the wait at the wrap.
+    if (now < start) return;
+    // Block in the event wait for at most the time left, rather than polling: the processor
+    // sleeps, yet a click is still served as soon as it arrives and the wait ends on time.
+    rt.WaitEvents(target - now);
+  }
+}
+
+}  // namespace render
