@@ -1,5 +1,7 @@
 #include "render/saver_window.h"
 
+#include <cstdlib>
+
 #include "render/wait.h"
 #include "sim/numeric.h"
 
@@ -12,6 +14,9 @@ void Form_Click(platform::Services& rt, std::int16_t& Running) {
   float seconds = 0.5f;
   Wait(rt, seconds);
   rt.End(0);
+  // End never comes back; the compiler cannot see that through a virtual call, and a backend
+  // that broke the promise must not fall back into the frame loop with Running cleared.
+  std::abort();
 }
 
 void InitSaverWindow(platform::Canvas& Window) {
