@@ -1,1 +1,134 @@
-// placeholder until this unit is written
+#include "settings/settings_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+
+namespace settings {
+
+namespace {
+
+// The record's fields in file order, so that encoding and decoding cannot disagree on it.
+constexpr std::int16_t Settings::* FieldOrder[] = {
+    &Settings::ParticleMax,  &Settings::TailMax,         &Settings::WrapScreen,
+    &Settings::Collisions,   &Settings::Bounce,          &Settings::TailTrail,
+    &Settings::CenterCamera, &Settings::StretchToFit,    &Settings::CollisionPhases,
+    &Settings::GravityPhases, &Settings::LineUp,
+};
+static_assert(std::size(FieldOrder) * 2 == SettingsFileSize);
+
+FileError ErrorFor(const std::string& path, int error) {
+  return FileError{path + ": " + std::strerror(error)};
+}
+
+// An open file that is closed on every path out of a load or a write.
+class File {
+ public:
+  explicit File(std::FILE* f) : f_(f) {}
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() {
+    if (f_ != nullptr) std::fclose(f_);
+  }
+  std::FILE* get() const { return f_; }
+  // Closes now and hands back fclose's result, for the writer, which must see a failed close.
+  int Close() {
+    const int rc = std::fclose(f_);
+    f_ = nullptr;
+    return rc;
+  }
+
+ private:
+  std::FILE* f_;
+};
+
+// Opens for reading and writing at offset 0, creating the file empty when it is missing and
+// never truncating it. Standard C has no single mode for that ("w+" truncates, "a+" cannot
+// write at offset 0), so a missing file is first created by an append open, which leaves an
+// existing file (one made in between by someone else) untouched. On failure errno holds the
+// reason of the step that failed.
+std::FILE* OpenReadWrite(const std::string& path) {
+  errno = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "r+b")) return f;
+  if (errno != ENOENT) return nullptr;
+  std::FILE* created = std::fopen(path.c_str(), "ab");
+  if (created == nullptr) return nullptr;
+  if (std::fclose(created) != 0) return nullptr;
+  return std::fopen(path.c_str(), "r+b");
+}
+
+}  // namespace
+
+std::string SettingsPath(const std::string& appPath) {
+  // The platform's own separator (a backslash on Windows), joined without looking at appPath.
+  return appPath + static_cast<char>(std::filesystem::path::preferred_separator) + SettingsFileName;
+}
+
+std::array<std::uint8_t, SettingsFileSize> Encode(const Settings& s) {
+  std::array<std::uint8_t, SettingsFileSize> bytes{};
+  std::size_t at = 0;
+  for (const auto field : FieldOrder) {
+    // Two's complement by way of the unsigned conversion, which is defined for every value.
+    const auto bits = static_cast<std::uint16_t>(s.*field);
+    bytes[at++] = static_cast<std::uint8_t>(bits & 0xFF);
+    bytes[at++] = static_cast<std::uint8_t>(bits >> 8);
+  }
+  return bytes;
+}
+
+Settings Decode(const std::uint8_t* bytes, std::size_t size) {
+  // A field that does not lie wholly inside the bytes keeps the record's 0, so a load replaces
+  // every global: a short or emptied file gives 0 there, whatever an earlier load left.
+  Settings s;
+  std::size_t at = 0;
+  for (const auto field : FieldOrder) {
+    if (at + 2 <= size) {
+      const auto bits = static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+      s.*field = static_cast<std::int16_t>(bits);
+    }
+    at += 2;
+  }
+  return s;
+}
+
+std::optional<FileError> LoadSettings(const std::string& path, Settings& s) {
+  std::FILE* f = OpenReadWrite(path);
+  const int openError = errno;
+  // The load never writes; a file that can be read but not written (a read-only install, a
+  // file owned by another user) is still loaded rather than ending the program.
+  if (f == nullptr) f = std::fopen(path.c_str(), "rb");
+  // The reason reported is that of the read/write open, which is the one that says why the file
+  // could not be created (the read-only retry only adds "No such file or directory").
+  if (f == nullptr) return ErrorFor(path, openError != 0 ? openError : EIO);
+  File file(f);
+
+  std::array<std::uint8_t, SettingsFileSize> bytes{};
+  errno = 0;
+  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+  // A short read at the end of the file is the ordinary case of a short file; a read that
+  // fails (a folder opened in place of the file, an I/O error) is reported and changes nothing.
+  if (std::ferror(file.get())) return ErrorFor(path, errno != 0 ? errno : EIO);
+  s = Decode(bytes.data(), got);
+  return std::nullopt;
+}
+
+std::optional<FileError> WriteSettings(const std::string& path, const Settings& s) {
+  std::FILE* f = OpenReadWrite(path);
+  if (f == nullptr) return ErrorFor(path, errno != 0 ? errno : EIO);
+  File file(f);
+
+  const auto bytes = Encode(s);
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    return ErrorFor(path, errno != 0 ? errno : EIO);
+  // The stream buffers the record: a full disk or a lost device shows only at the flush or the
+  // close, and neither may pass for a saved file.
+  if (std::fflush(file.get()) != 0) return ErrorFor(path, errno != 0 ? errno : EIO);
+  errno = 0;
+  if (file.Close() != 0) return ErrorFor(path, errno != 0 ? errno : EIO);
+  return std::nullopt;
+}
+
+}  // namespace settings

@@ -1,0 +1,255 @@
+#include "settings/settings_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "temp_folder.h"
+
+namespace settings {
+namespace {
+
+using test_support::Bytes;
+using test_support::ReadBytes;
+using test_support::TempFolder;
+using test_support::WriteBytes;
+
+namespace fs = std::filesystem;
+
+// A record whose bytes are 01 02 03 ... 16 hex: every field distinct, so a swapped field or a
+// swapped byte order shows at once.
+constexpr Settings Sequential{0x0201, 0x0403, 0x0605, 0x0807, 0x0A09, 0x0C0B,
+                              0x0E0D, 0x100F, 0x1211, 0x1413, 0x1615};
+
+Bytes SequentialBytes() {
+  Bytes b;
+  for (int i = 1; i <= SettingsFileSize; ++i) b.push_back(static_cast<std::uint8_t>(i));
+  return b;
+}
+
+// Fields holding values of an earlier load, to show that a load replaces every one of them.
+constexpr Settings Stale{0x7777, 0x7777, 0x7777, 0x7777, 0x7777, 0x7777,
+                         0x7777, 0x7777, 0x7777, 0x7777, 0x7777};
+
+struct RecordCase {
+  const char* Name;
+  Settings Record;
+  Bytes FileBytes;
+};
+
+const RecordCase RecordCases[] = {
+    // 50 particles, tail 10, Tail Trail and Collisions, Bounce, 3 and 2 phases, no Line Up.
+    {"dialog example", {49, 9, 0, -1, -1, -1, 0, 0, 3, 2, 0},
+     {0x31, 0x00, 0x09, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+      0xFF, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x00}},
+    {"sequential", Sequential, SequentialBytes()},
+    {"all true", {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, Bytes(22, 0xFF)},
+    {"range ends", {-32768, 32767, -2, 1, 256, -256, 0, 255, -255, 128, 2},
+     {0x00, 0x80, 0xFF, 0x7F, 0xFE, 0xFF, 0x01, 0x00, 0x00, 0x01, 0x00,
+      0xFF, 0x00, 0x00, 0xFF, 0x00, 0x01, 0xFF, 0x80, 0x00, 0x02, 0x00}},
+};
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  std::string path = SettingsPath(folder.Path().string());
+};
+
+TEST(SettingsPath, JoinsTheFileNameWithoutLookingAtTheFolder) {
+  const char sep = static_cast<char>(fs::path::preferred_separator);
+  EXPECT_EQ(SettingsPath("top"), std::string("top") + sep + "Vornel.ini");
+  // A root folder already ends in a separator: the join still adds one.
+  EXPECT_EQ(SettingsPath(std::string(1, sep)), std::string(2, sep) + "Vornel.ini");
+}
+
+TEST_F(SettingsFileTest, DoubledSeparatorStillNamesTheFileInThatFolder) {
+  const std::string doubled = SettingsPath(folder.Path().string() + static_cast<char>(fs::path::preferred_separator));
+  WriteBytes(path, SequentialBytes());
+  Settings s;
+  ASSERT_FALSE(LoadSettings(doubled, s));
+  EXPECT_EQ(s, Sequential);
+}
+
+TEST_F(SettingsFileTest, RecordsAndTheirBytes) {
+  for (const RecordCase& c : RecordCases) {
+    SCOPED_TRACE(c.Name);
+    const auto encoded = Encode(c.Record);
+    EXPECT_EQ(Bytes(encoded.begin(), encoded.end()), c.FileBytes);
+    EXPECT_EQ(Decode(c.FileBytes.data(), c.FileBytes.size()), c.Record);
+
+    // Through the file: what a write leaves, and what a load of those bytes gives.
+    fs::remove(path);
+    ASSERT_FALSE(WriteSettings(path, c.Record));
+    EXPECT_EQ(ReadBytes(path), c.FileBytes);
+    WriteBytes(path, c.FileBytes);
+    Settings loaded = Stale;
+    ASSERT_FALSE(LoadSettings(path, loaded));
+    EXPECT_EQ(loaded, c.Record);
+  }
+}
+
+TEST_F(SettingsFileTest, AllFFGivesMinusOneInEveryField) {
+  WriteBytes(path, Bytes(22, 0xFF));
+  Settings s;
+  ASSERT_FALSE(LoadSettings(path, s));
+  for (std::int16_t v : {s.ParticleMax, s.TailMax, s.WrapScreen, s.Collisions, s.Bounce, s.TailTrail,
+                         s.CenterCamera, s.StretchToFit, s.CollisionPhases, s.GravityPhases, s.LineUp})
+    EXPECT_EQ(v, -1);
+}
+
+TEST_F(SettingsFileTest, LongerFileIsReadToByte22AndKeepsItsTailOnAWrite) {
+  Bytes file = SequentialBytes();
+  const Bytes tail = {0xAA, 0xBB, 0xCC, 0x00, 0xFF, 0x11, 0x22};
+  file.insert(file.end(), tail.begin(), tail.end());
+  WriteBytes(path, file);
+
+  Settings s;
+  ASSERT_FALSE(LoadSettings(path, s));
+  EXPECT_EQ(s, Sequential);
+  EXPECT_EQ(ReadBytes(path), file) << "a load must not change the file";
+
+  const Settings written{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  ASSERT_FALSE(WriteSettings(path, written));
+  const auto encoded = Encode(written);
+  Bytes expected(encoded.begin(), encoded.end());
+  expected.insert(expected.end(), tail.begin(), tail.end());
+  EXPECT_EQ(ReadBytes(path), expected);
+}
+
+TEST_F(SettingsFileTest, ShortFileReadsZeroForEveryFieldNotWhollyInside) {
+  const Bytes full = SequentialBytes();
+  for (std::size_t length = 0; length < full.size(); ++length) {
+    SCOPED_TRACE("file of " + std::to_string(length) + " bytes");
+    const Bytes file(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
+    WriteBytes(path, file);
+    Settings s = Stale;
+    ASSERT_FALSE(LoadSettings(path, s));
+    const auto got = Encode(s);
+    for (std::size_t at = 0; at < full.size(); ++at) {
+      // A field survives only when both of its bytes are in the file (at rounded down to even).
+      const bool inside = (at | 1) < length;
+      EXPECT_EQ(got[at], inside ? full[at] : 0) << "byte " << at;
+    }
+    EXPECT_EQ(ReadBytes(path), file) << "a load must not extend or cut the file";
+  }
+}
+
+TEST_F(SettingsFileTest, MissingFileIsCreatedEmptyAndLoadsZeros) {
+  ASSERT_FALSE(fs::exists(path));
+  Settings s = Stale;
+  ASSERT_FALSE(LoadSettings(path, s));
+  EXPECT_EQ(s, Settings{});
+  ASSERT_TRUE(fs::is_regular_file(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST_F(SettingsFileTest, WriteCreatesAMissingFileAndFillsAShortOne) {
+  ASSERT_FALSE(WriteSettings(path, Sequential));
+  EXPECT_EQ(ReadBytes(path), SequentialBytes());
+
+  WriteBytes(path, {0x55, 0x55, 0x55});
+  ASSERT_FALSE(WriteSettings(path, Sequential));
+  EXPECT_EQ(ReadBytes(path), SequentialBytes());
+}
+
+TEST_F(SettingsFileTest, ReadOnlyFileIsLoaded) {
+  WriteBytes(path, SequentialBytes());
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::string readOnly = path;
+  Bytes content = SequentialBytes();
+  if (test_support::CanOpenForWriting(path)) {
+    // Permission bits do not stop root. A file that the kernel itself refuses to open for
+    // writing, whoever asks, shows the same case; it is only ever opened, never written.
+    readOnly.clear();
+    for (const char* candidate : {"/sys/devices/system/cpu/online", "/sys/kernel/vmcoreinfo"}) {
+      const auto bytes = ReadBytes(candidate);
+      if (bytes && !bytes->empty() && !test_support::CanOpenForWriting(candidate)) {
+        readOnly = candidate;
+        content = *bytes;
+        break;
+      }
+    }
+    if (readOnly.empty()) GTEST_SKIP() << "permission bits do not stop writes here (running as root?)";
+  }
+
+  Settings s = Stale;
+  ASSERT_FALSE(LoadSettings(readOnly, s)) << readOnly;
+  EXPECT_EQ(s, Decode(content.data(), content.size())) << readOnly;
+}
+
+TEST_F(SettingsFileTest, WriteToAReadOnlyFileIsReportedAndChangesNothing) {
+  WriteBytes(path, SequentialBytes());
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  if (test_support::CanOpenForWriting(path))
+    GTEST_SKIP() << "permission bits do not stop writes here (running as root?)";
+  const auto error = WriteSettings(path, Settings{});
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Message, path + ": " + std::strerror(EACCES));
+  EXPECT_EQ(ReadBytes(path), SequentialBytes());
+}
+
+TEST_F(SettingsFileTest, FolderThatCannotBeWrittenIsReportedForAMissingFile) {
+  const fs::path locked = folder.Path() / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  if (test_support::CanCreateIn(locked))
+    GTEST_SKIP() << "permission bits do not stop writes here (running as root?)";
+  const std::string inLocked = SettingsPath(locked.string());
+
+  Settings s = Stale;
+  const auto loadError = LoadSettings(inLocked, s);
+  ASSERT_TRUE(loadError);
+  EXPECT_EQ(loadError->Message, inLocked + ": " + std::strerror(EACCES));
+  EXPECT_EQ(s, Stale) << "a failed load changes nothing";
+
+  const auto writeError = WriteSettings(inLocked, Sequential);
+  ASSERT_TRUE(writeError);
+  EXPECT_EQ(writeError->Message, inLocked + ": " + std::strerror(EACCES));
+  EXPECT_FALSE(fs::exists(inLocked));
+}
+
+// Paths that no process can open, whatever its rights: reported with the system's text.
+TEST_F(SettingsFileTest, ImpossiblePathsAreReported) {
+  WriteBytes(folder.File("plain"), {0x01});
+  fs::create_directory(folder.Path() / "Vornel.ini");
+  struct Case {
+    const char* Name;
+    std::string Path;
+    int Error;
+  } const cases[] = {
+      {"parent is a regular file", SettingsPath(folder.File("plain")), ENOTDIR},
+      {"folder in place of the file", path, EISDIR},
+      {"missing parent folder", SettingsPath(folder.File("absent")), ENOENT},
+      {"empty path", "", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Settings s = Stale;
+    const auto loadError = LoadSettings(c.Path, s);
+    ASSERT_TRUE(loadError);
+    EXPECT_EQ(loadError->Message, c.Path + ": " + std::strerror(c.Error));
+    EXPECT_EQ(s, Stale);
+
+    const auto writeError = WriteSettings(c.Path, Sequential);
+    ASSERT_TRUE(writeError);
+    EXPECT_EQ(writeError->Message, c.Path + ": " + std::strerror(c.Error));
+  }
+  EXPECT_EQ(ReadBytes(folder.File("plain")), Bytes{0x01});
+  EXPECT_FALSE(fs::exists(folder.File("absent")));
+}
+
+// The record is buffered, so a full disk shows only when it is flushed: that failure must be
+// reported and not taken for a saved file.
+TEST(SettingsFileWrite, FailureAtTheFlushIsReported) {
+  const std::string full = "/dev/full";
+  if (!fs::exists(full)) GTEST_SKIP() << "no " << full << " on this system";
+  const auto error = WriteSettings(full, Sequential);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Message, full + ": " + std::strerror(ENOSPC));
+}
+
+}  // namespace
+}  // namespace settings
