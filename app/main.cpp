@@ -14,7 +14,7 @@ namespace {
 void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settings& s) {
   if (auto error = settings::LoadSettings(path, s)) {
     rt.MsgBox(error->Message);
-    rt.End(1);
+    platform::EndProgram(rt, 1);
   }
 }
 
@@ -27,7 +27,7 @@ void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settin
     if (auto error = settings::SaveSettings(model, st.W.S, path)) return error->Message;
     return std::nullopt;
   });
-  rt.End(0);
+  platform::EndProgram(rt, 0);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void Main(platform::Services& rt, const MainOptions& options) {
   st.Timings = options.Timings;
   bool windowLoaded = false;
   for (;;) {
-    if (rt.PrevInstance()) rt.End(0);
+    if (rt.PrevInstance()) platform::EndProgram(rt, 0);
     LoadOrEnd(rt, path, st.W.S);
     st.Loaded = st.W.S;
 
@@ -58,7 +58,7 @@ void Main(platform::Services& rt, const MainOptions& options) {
     switch (DispatchMode(command)) {
       case Mode::Preview:
         rt.MsgBox(PreviewText(command));
-        rt.End(0);
+        platform::EndProgram(rt, 0);
       case Mode::Configure:
         Configure(rt, path, st);
       case Mode::Run:

@@ -50,7 +50,7 @@ FrameResult Frame(RunState& st, platform::Services& rt, platform::Canvas& window
   if (st.Running != sim::True) {
     rt.UnloadSaverWindow();
     rt.SetMousePointer(platform::MousePointer::Default);
-    rt.End(0);
+    platform::EndProgram(rt, 0);
   }
   {
     StageTimer t(st.Timings, &FrameTimings::Gravity);

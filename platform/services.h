@@ -3,6 +3,7 @@
 // for tests and offscreen rendering, later Win32) implements them; portable code receives them
 // by reference and includes no toolkit or OS header.
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -84,5 +85,12 @@ class Services : public RandomSource, public EventPump {
   /// it without calling onSave.
   virtual void ShowSettingsDialog(settings::DialogModel& model, const SaveHandler& onSave) = 0;
 };
+
+/// End for portable code: the compiler cannot see through the virtual call that End never
+/// comes back, and a backend that broke that promise must not fall back into the caller.
+[[noreturn]] inline void EndProgram(Services& rt, int status) {
+  rt.End(status);
+  std::abort();
+}
 
 }  // namespace platform

@@ -54,6 +54,7 @@ inline int RunMain(platform::Services& rt, const app::MainOptions& options = {})
 
 /// Main options whose frame observer ends the program after a number of frames.
 struct StopAfter {
+  explicit StopAfter(long long frames) : Frames(frames) {}
   long long Frames;
   long long Seen = 0;
   std::function<void(app::RunState&, platform::Canvas&)> Each;

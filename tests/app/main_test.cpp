@@ -146,7 +146,7 @@ TEST(Main, FirstStartWithoutSettingsRunsOneParticleAndLeavesAnEmptyFile) {
   o.AppPath = dir.Path();
   HeadlessServices rt(o);
   app::MainOptions mo;
-  apptest::StopAfter stop{3};
+  apptest::StopAfter stop(3);
   mo.AfterFrame = stop.Observer(rt);
   int live = -1;
   mo.AfterSpawn = [&](app::RunState& st) { live = st.W.S.ParticleMax + 1; };
@@ -193,7 +193,7 @@ TEST(Main, NegativeParticleMaxRunsAnEmptyPopulation) {
   o.AppPath = dir.Path();
   HeadlessServices rt(o);
   app::MainOptions mo;
-  apptest::StopAfter stop{20};
+  apptest::StopAfter stop(20);
   mo.AfterFrame = stop.Observer(rt);
   EXPECT_EQ(RunMain(rt, mo), 0);
   EXPECT_EQ(stop.Seen, 20);

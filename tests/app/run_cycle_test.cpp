@@ -26,13 +26,15 @@ class RecordingServices : public HeadlessServices {
  public:
   using HeadlessServices::HeadlessServices;
   void DoEvents() override {
-    if (Window()) backgrounds.push_back(Window()->BackColor());
+    // Waits pump many times; only a change of the background is worth keeping.
+    if (Window() && (backgrounds.empty() || backgrounds.back() != Window()->BackColor()))
+      backgrounds.push_back(Window()->BackColor());
     HeadlessServices::DoEvents();
   }
   std::vector<platform::Colour> backgrounds;
 };
 
-struct Run {
+struct RunRecord {
   std::vector<int> fadeLevels;          // FadeLevel after each frame
   std::vector<int> runStarts;           // frame count at each spawn
   std::vector<std::vector<int>> collisionPhases;
@@ -40,9 +42,9 @@ struct Run {
   std::vector<int> spawnedCounts;
 };
 
-Run RunFrames(RecordingServices& rt, long long frames,
+RunRecord RunFrames(RecordingServices& rt, long long frames,
               const std::function<void(app::RunState&, int run)>& onSpawn = {}) {
-  Run r;
+  RunRecord r;
   app::MainOptions mo;
   long long seen = 0;
   mo.AfterSpawn = [&](app::RunState& st) {
@@ -68,6 +70,8 @@ struct CycleCase {
   bool ends;
 };
 
+void PrintTo(const CycleCase& c, std::ostream* os) { *os << c.name; }
+
 class RunEnd : public ::testing::TestWithParam<CycleCase> {};
 
 TEST_P(RunEnd, EndsOnlyWhenFewEnoughParticlesAreLeft) {
@@ -83,7 +87,7 @@ TEST_P(RunEnd, EndsOnlyWhenFewEnoughParticlesAreLeft) {
   RecordingServices rt(o);
   // Particles spread over a large surface rarely touch within 600 frames; the cases that must
   // not end have Collisions off or no reachable end condition.
-  const Run r = RunFrames(rt, 600);
+  const RunRecord r = RunFrames(rt, 600);
   if (!c.ends) {
     EXPECT_EQ(r.runStarts.size(), 1u);
     for (int f : r.fadeLevels) ASSERT_EQ(f, 0);
@@ -117,7 +121,7 @@ TEST(RunCycle, FadeOutStepsDownToGreyThreeWhichTheNextRunKeeps) {
   HeadlessServices::Options o;
   o.AppPath = dir.Path();
   RecordingServices rt(o);
-  const Run r = RunFrames(rt, 501);
+  const RunRecord r = RunFrames(rt, 501);
   ASSERT_EQ(r.spawnBackgrounds.size(), 2u);
   EXPECT_EQ(r.spawnBackgrounds[0], platform::RGB(0, 0, 0));
   EXPECT_EQ(r.spawnBackgrounds[1], platform::RGB(3, 3, 3));
@@ -142,7 +146,7 @@ TEST(RunCycle, PhaseCountersAndSettingsCarryAcrossARestart) {
   HeadlessServices::Options o;
   o.AppPath = dir.Path();
   RecordingServices rt(o);
-  const Run r = RunFrames(rt, 501, [&](app::RunState&, int run) {
+  const RunRecord r = RunFrames(rt, 501, [&](app::RunState&, int run) {
     if (run == 1) {
       // The file changes while the first run goes on; the restart reads it again.
       settings::Settings next = s;
@@ -166,7 +170,7 @@ TEST(RunCycle, PhaseCycleRunsOnAcrossRestarts) {
   HeadlessServices::Options o;
   o.AppPath = dir.Path();
   RecordingServices rt(o);
-  const Run r = RunFrames(rt, 501, [&](app::RunState& st, int run) {
+  const RunRecord r = RunFrames(rt, 501, [&](app::RunState& st, int run) {
     if (run != 1) return;
     // All five at one point: each phase merges into one particle in the first frame, which
     // leaves three, as many as there are phases, so the first run ends after 500 frames.

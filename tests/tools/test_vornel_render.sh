@@ -54,7 +54,7 @@ bad() {
   local expect=$1; shift
   rm -f "$dir/out.json"
   local rc=0
-  "$render" "$@" --dump "$dir/out.json" 2>"$dir/err.txt" || rc=$?
+  "$render" --dump "$dir/out.json" "$@" 2>"$dir/err.txt" || rc=$?
   [ "$rc" -eq 2 ] || fail "$* exited $rc, expected 2"
   [ "$(wc -l <"$dir/err.txt")" -eq 1 ] || fail "$*: expected one line, got: $(cat "$dir/err.txt")"
   grep -q -- "$expect" "$dir/err.txt" || fail "$*: message lacks '$expect': $(cat "$dir/err.txt")"
