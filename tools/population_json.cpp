@@ -1,5 +1,6 @@
 #include "tools/population_json.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -19,9 +20,16 @@ json SettingsJson(const settings::Settings& s) {
               {"LineUp", s.LineUp}};
 }
 
-// A single widens to the double of the same value, and the writer prints the shortest text that
-// reads back to that double, so the single comes back bit for bit.
-json Single(float v) { return static_cast<double>(v); }
+// A single is written as the shortest decimal that reads back to the same single (at most 9
+// significant digits): its double is the one nearest that decimal, which the writer prints as
+// that same short text, and rounding it to single on reading gives back the original bits.
+json Single(float v) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, v);
+  double d = 0;
+  std::from_chars(text, result.ptr, d);
+  return d;
+}
 
 json ParticleJson(const sim::Particle& p) {
   json trail = json::array();

@@ -122,6 +122,15 @@ std::string ReadFile(const std::string& path) {
 
 // Files are written through a temporary renamed into place: never a half-written dump.
 void WriteText(const std::string& path, const std::string& text) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    // A device or pipe (/dev/stdout) cannot be replaced by a rename; write it in place.
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.flush();
+    if (!out) throw UsageError{"cannot write " + path};
+    return;
+  }
   const std::string temporary = path + ".tmp";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -133,7 +142,6 @@ void WriteText(const std::string& path, const std::string& text) {
       throw UsageError{"cannot write " + path};
     }
   }
-  std::error_code ec;
   std::filesystem::rename(temporary, path, ec);
   if (ec) throw UsageError{"cannot write " + path + ": " + ec.message()};
 }
