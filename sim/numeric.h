@@ -28,6 +28,17 @@ inline std::optional<std::int16_t> TryCInt(double x) {
   return static_cast<std::int16_t>(r);
 }
 
+/// Conversion to a 16-bit integer, ties to even, saturating at the range ends (NaN gives 0).
+/// Used where the value is a mean of 16-bit values and so cannot leave the range in practice,
+/// but an unforeseen input must not turn into undefined behaviour.
+inline std::int16_t CIntSat(double x) {
+  if (std::isnan(x)) return 0;
+  const double r = RoundHalfEven(x);
+  if (r <= -32768.0) return std::numeric_limits<std::int16_t>::min();
+  if (r >= 32767.0) return std::numeric_limits<std::int16_t>::max();
+  return static_cast<std::int16_t>(r);
+}
+
 /// Conversion to a 32-bit integer, ties to even; nothing when it does not fit.
 inline std::optional<std::int32_t> TryCLng(double x) {
   const double r = RoundHalfEven(x);

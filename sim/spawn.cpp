@@ -1,1 +1,60 @@
-// placeholder until this unit is written
+#include "sim/spawn.h"
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#include "sim/numeric.h"
+
+namespace sim {
+namespace {
+
+// Raises a phase counter and deals phases round-robin. The sum is formed in 32 bits: with a
+// phase setting of 32767 the 16-bit counter would otherwise pass its range; it returns to 1
+// instead, which is where the round-robin goes next in any case.
+std::int16_t NextPhase(std::int16_t counter, std::int16_t phases) {
+  const std::int32_t next = std::int32_t{counter} + 1;
+  if (next > phases || next > 32767) return 1;
+  return static_cast<std::int16_t>(next);
+}
+
+// The draws lie in [0, 1), so the component lies in [128, 256] and always fits.
+std::int16_t ColourFromDraw(float r) { return CIntSat(static_cast<double>(r) * 128 + 128); }
+
+// A negative TailMax means no trail at all: the trail is empty and stays so.
+std::size_t TrailLength(std::int16_t tailMax) {
+  return tailMax < 0 ? 0 : static_cast<std::size_t>(tailMax) + 1;
+}
+
+}  // namespace
+
+void CreatePopulation(World& w) {
+  // A negative ParticleMax is an empty population; no slot exists to be read.
+  const int count = w.S.ParticleMax < 0 ? 0 : w.S.ParticleMax + 1;
+  w.Particles.assign(static_cast<std::size_t>(count), Particle{});
+}
+
+void Spawn(World& w, const platform::Canvas& surface, platform::RandomSource& rnd) {
+  const int last = w.S.ParticleMax;
+  assert(last < static_cast<int>(w.Particles.size()));
+  for (int i = 0; i <= last; ++i) {
+    Particle& p = w.Particles[static_cast<std::size_t>(i)];
+    w.CollisionPhaseCounter = NextPhase(w.CollisionPhaseCounter, w.S.CollisionPhases);
+    w.GravityPhaseCounter = NextPhase(w.GravityPhaseCounter, w.S.GravityPhases);
+    // Each draw is made before the surface is read, in the order X, Y, Red, Green, Blue, Mass.
+    const float rx = rnd.Rnd();
+    p.X = Sng(static_cast<double>(rx) * surface.ScaleWidth());
+    const float ry = rnd.Rnd();
+    p.Y = Sng(static_cast<double>(ry) * surface.ScaleHeight());
+    p.Red = ColourFromDraw(rnd.Rnd());
+    p.Green = ColourFromDraw(rnd.Rnd());
+    p.Blue = ColourFromDraw(rnd.Rnd());
+    p.Mass = Sng(static_cast<double>(rnd.Rnd()) * 5);
+    p.CollisionPhase = w.CollisionPhaseCounter;
+    p.GravityPhase = w.GravityPhaseCounter;
+    w.TotalMass = Sng(static_cast<double>(w.TotalMass) + p.Mass);
+    p.Trail.assign(TrailLength(w.S.TailMax), TrailPoint{});
+  }
+}
+
+}  // namespace sim

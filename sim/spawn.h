@@ -1,0 +1,19 @@
+#pragma once
+// Creating a population and filling it with random particles at the start of a run.
+
+#include "platform/canvas.h"
+#include "platform/services.h"
+#include "sim/particle.h"
+
+namespace sim {
+
+/// Main's step 4: Particles re-created with slots 0..ParticleMax, every one freshly zeroed
+/// (none when ParticleMax is negative). TotalMass is NOT touched here.
+void CreatePopulation(World& w);
+
+/// Spawning: reads w.S.ParticleMax, TailMax, CollisionPhases, GravityPhases, the surface's
+/// ScaleWidth/ScaleHeight (read per particle), six rnd.Rnd() draws per particle; writes the
+/// fields, TotalMass (adds to it) and the phase counters.
+void Spawn(World& w, const platform::Canvas& surface, platform::RandomSource& rnd);
+
+}  // namespace sim
