@@ -44,13 +44,16 @@ std::string PreviewText(const std::string& command) {
 }
 
 void Main(platform::Services& rt, const MainOptions& options) {
-  const std::string path =
-      options.SettingsPath.empty() ? settings::SettingsPath(rt.AppPath()) : options.SettingsPath;
   RunState st;
   st.Timings = options.Timings;
   bool windowLoaded = false;
   for (;;) {
     if (rt.PrevInstance()) platform::EndProgram(rt, 0);
+    // Chosen at every pass, after the instance check (a second instance must not create the
+    // file): a file put beside the executable since the last run wins from the next run on.
+    const std::string path = options.SettingsPath.empty()
+                                 ? settings::ChooseSettingsPath(rt.AppPath(), rt.UserSettingsFolder())
+                                 : options.SettingsPath;
     LoadOrEnd(rt, path, st.W.S);
     st.Loaded = st.W.S;
 

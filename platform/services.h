@@ -65,6 +65,9 @@ class Services : public RandomSource, public EventPump {
   [[noreturn]] virtual void End(int status) = 0;
   /// Folder of the executable, without a trailing separator except at the root.
   virtual std::string AppPath() = 0;
+  /// The per-user folder for settings when the executable's folder cannot hold them
+  /// ($XDG_CONFIG_HOME/vornel, the application-data folder's Vornel); empty when there is none.
+  virtual std::string UserSettingsFolder() { return {}; }
   /// True when another instance of the program was already running when this one started.
   virtual bool PrevInstance() = 0;
   /// The command-line argument string (arguments after the program's path).

@@ -66,6 +66,22 @@ std::string SettingsPath(const std::string& appPath) {
   return appPath + static_cast<char>(std::filesystem::path::preferred_separator) + SettingsFileName;
 }
 
+std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder) {
+  const std::string beside = SettingsPath(appPath);
+  if (userFolder.empty()) return beside;
+  std::error_code ec;
+  if (std::filesystem::exists(beside, ec)) return beside;
+  // The load would create the file beside the executable anyway; doing it here tells whether
+  // that folder can be written, which an installed copy's usually cannot.
+  if (std::FILE* f = OpenReadWrite(beside)) {
+    std::fclose(f);
+    return beside;
+  }
+  // A folder that cannot be made shows up as the load's error on the file inside it.
+  std::filesystem::create_directories(userFolder, ec);
+  return SettingsPath(userFolder);
+}
+
 std::array<std::uint8_t, SettingsFileSize> Encode(const Settings& s) {
   std::array<std::uint8_t, SettingsFileSize> bytes{};
   std::size_t at = 0;

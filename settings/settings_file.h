@@ -17,6 +17,12 @@ inline constexpr const char* SettingsFileName = "Vornel.ini";
 /// folder gives two separators in a row, which still names the file in that folder.
 std::string SettingsPath(const std::string& appPath);
 
+/// The settings file that loads and saves use: the one beside the executable when it is there
+/// or can be created there; otherwise "Vornel.ini" in the per-user folder (created when
+/// missing), so a copy installed in a folder that users cannot write still keeps settings.
+/// An empty userFolder keeps the file beside the executable whatever happens.
+std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder);
+
 /// A failure of the file system, with the system's own error text.
 struct FileError {
   std::string Message;

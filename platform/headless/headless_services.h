@@ -23,6 +23,7 @@ class HeadlessServices : public Services {
     std::uint64_t Seed = 0;           ///< mixed into every Randomize, so runs are reproducible
     double StartTime = 43200.0;       ///< virtual seconds since midnight at start (noon)
     std::string AppPath = ".";
+    std::string UserSettingsFolder;   ///< empty: settings only beside the executable
     std::string Command = "/s";
     bool PrevInstance = false;
     /// What the user does in the settings dialog: edits the model and may press Save (call the
@@ -43,6 +44,7 @@ class HeadlessServices : public Services {
   void MsgBox(const std::string& text) override { messages_.push_back(text); }
   [[noreturn]] void End(int status) override { throw ProgramEnded{status}; }
   std::string AppPath() override { return options_.AppPath; }
+  std::string UserSettingsFolder() override { return options_.UserSettingsFolder; }
   bool PrevInstance() override { return options_.PrevInstance; }
   std::string Command() override { return options_.Command; }
   ScreenMetrics Screen() override;

@@ -253,3 +253,36 @@ TEST(SettingsFileWrite, FailureAtTheFlushIsReported) {
 
 }  // namespace
 }  // namespace settings
+
+namespace {
+
+// Which file an installed copy uses: beside the executable when that works, else per user.
+TEST(ChooseSettingsPath, BesideTheExecutableWinsWhereItCanBe) {
+  namespace fs = std::filesystem;
+  settings::test_support::TempFolder folder;
+  const fs::path root = folder.Path();
+  fs::create_directories(root / "bin");
+  { std::ofstream(root / "notafolder") << "x"; }
+  const std::string user = (root / "config" / "vornel").string();
+
+  // Nothing there yet, folder writable: the file is made beside the executable.
+  EXPECT_EQ(settings::ChooseSettingsPath((root / "bin").string(), user), settings::SettingsPath((root / "bin").string()));
+  EXPECT_TRUE(fs::exists(root / "bin" / "Vornel.ini"));
+  EXPECT_FALSE(fs::exists(user));
+
+  // A folder that cannot hold a file (works as root too: its "folder" is a regular file):
+  // the per-user file, with its folder created.
+  const std::string blocked = (root / "notafolder").string();
+  EXPECT_EQ(settings::ChooseSettingsPath(blocked, user), settings::SettingsPath(user));
+  EXPECT_TRUE(fs::is_directory(user));
+
+  // No per-user folder known: always beside the executable, and the load reports the failure.
+  EXPECT_EQ(settings::ChooseSettingsPath(blocked, ""), settings::SettingsPath(blocked));
+
+  // Once a file stands beside the executable again, it wins over the per-user one.
+  fs::create_directories(root / "ro");
+  { std::ofstream(root / "ro" / "Vornel.ini") << ""; }
+  EXPECT_EQ(settings::ChooseSettingsPath((root / "ro").string(), user), settings::SettingsPath((root / "ro").string()));
+}
+
+}  // namespace
