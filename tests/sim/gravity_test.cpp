@@ -84,11 +84,16 @@ std::vector<GravityCase> Cases() {
       {"UnequalMasses", {WithMass(A, 1), WithMass(B, 4)}, 0, 0, 1920, 1080,
        {Sng(0.4), Sng(-0.025)}, {0, 0}},
       {"Coincident", {{5, 5, 0, 0, 2.5f}, {5, 5, 0, 0, 2.5f}}, 0, 0, 1920, 1080, {0, 0}, {0, 0}},
+      // The third particle comes first, so a skipped pair must keep a non-zero accumulator.
       {"CoincidentWithThird",
-       {A, A, B},
+       {B, A, A},
        0, 0, 1920, 1080,
-       {Sng(0.1), Sng(0.1), Sng(-0.2)},
+       {Sng(-0.2), Sng(0.1), Sng(0.1)},
        {0, 0, 0}},
+      // The distance is rounded to single before it is squared: sqrt(5) as a single squared
+      // is 5.0000001, so 1 / d^2 falls just below 0.2.
+      {"DistanceIsASingle", {A, {1, 2, 0, 0, 2.5f}}, 0, 0, 1920, 1080,
+       {0.199999988f, -0.199999988f}, {0.399999976f, -0.399999976f}},
       {"SingleParticle", {A}, 0, 0, 1920, 1080, {0}, {0}},
       // A massless pulled particle gets nothing; a massless puller gives nothing.
       {"MasslessPulled", {WithMass(A, 0), B}, 0, 0, 1920, 1080, {0, 0}, {0, 0}},
@@ -101,11 +106,11 @@ std::vector<GravityCase> Cases() {
       // A ratio beyond the single range (a tiny pulled mass) fails the pair like a zero mass.
       {"RatioOutOfRange", {WithMass(A, 1e-38f), WithMass(B, 4)}, 0, 0, 1920, 1080,
        {0}, {0}},
-      // The pull on particle 0 from particle 1 is 2^137 on x, beyond a single: only that step
-      // is skipped; its y step (2^77) and the pull of particle 2 still count.
+      // The pull on particle 0 from particle 2 is 2^137 on x, beyond a single: only that step
+      // is skipped, keeping the pull of particle 1; its y step (2^77) still counts.
       {"OverflowSkipsOnlyThatStep",
-       {{0, 0, 0, 0, 1}, {std::ldexp(1.0f, -10), std::ldexp(1.0f, -70), 0, 0, kHuge},
-        {10, 0, 0, 0, 1}},
+       {{0, 0, 0, 0, 1}, {10, 0, 0, 0, 1},
+        {std::ldexp(1.0f, -10), std::ldexp(1.0f, -70), 0, 0, kHuge}},
        0, 0, 1920, 1080,
        {Sng(0.1)},
        {std::ldexp(1.0f, 77)}},
