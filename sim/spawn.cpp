@@ -9,12 +9,12 @@
 namespace sim {
 namespace {
 
-// Raises a phase counter and deals phases round-robin. The sum is formed in 32 bits: with a
-// phase setting of 32767 the 16-bit counter would otherwise pass its range; it returns to 1
-// instead, which is where the round-robin goes next in any case.
+// Raises a phase counter and deals phases round-robin. The sum is formed in 32 bits, so a
+// counter at 32767 (phase setting 32767) gives 32768, which exceeds every setting: the counter
+// returns to 1 instead of leaving its 16-bit range.
 std::int16_t NextPhase(std::int16_t counter, std::int16_t phases) {
   const std::int32_t next = std::int32_t{counter} + 1;
-  if (next > phases || next > 32767) return 1;
+  if (next > phases) return 1;
   return static_cast<std::int16_t>(next);
 }
 
