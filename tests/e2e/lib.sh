@@ -60,14 +60,17 @@ e2e_wait_window() {
   return 1
 }
 
-# e2e_wait_exit PID SECONDS: waits for the process to end; prints its exit status.
+# e2e_wait_exit PID SECONDS: waits for the process to end and puts its exit status in $E2E_RC;
+# fails if it still runs after SECONDS. Call it directly, not as $(e2e_wait_exit ...): only this
+# shell, the process's parent, can collect the status, and a command substitution runs in a
+# subshell, whose wait gets nothing for a process that ends while it runs.
 e2e_wait_exit() {
   local pid=$1 secs=$2 i
+  E2E_RC=
   for i in $(seq 1 $((secs * 100))); do
     if ! kill -0 "$pid" 2>/dev/null; then
-      local rc=0
-      wait "$pid" || rc=$?
-      echo "$rc"
+      E2E_RC=0
+      wait "$pid" || E2E_RC=$?
       return 0
     fi
     sleep 0.01
@@ -95,4 +98,56 @@ e2e_settings() {
   for v in "$@"; do
     printf "$(printf '\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)))" >>"$file"
   done
+}
+
+# e2e_click_in WID DX DY: moves the pointer to a point of the window's client area and clicks.
+e2e_click_in() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+}
+
+# e2e_replace_text WID DX DY TEXT: clicks into a text box, deletes what it holds, types TEXT.
+e2e_replace_text() {
+  e2e_click_in "$1" "$2" "$3"
+  xdotool key End
+  local i
+  for i in $(seq 1 8); do xdotool key BackSpace; done
+  [ -z "$4" ] || xdotool type --delay 40 "$4"
+}
+
+# e2e_count_windows TITLE_REGEX: how many visible windows are so named.
+e2e_count_windows() {
+  { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | wc -l
+}
+
+# e2e_hex FILE: the file's bytes as lower-case hex pairs separated by single blanks.
+e2e_hex() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed -E 's/^ +//; s/ +$//'; }
+
+# e2e_wm_close WID: asks the window to close as a window manager's close box does (the display
+# has no window manager): a WM_DELETE_WINDOW message. The tiny sender is built on first use.
+e2e_wm_close() {
+  local tool="$E2E_DIR/wm_close"
+  if [ ! -x "$tool" ]; then
+    "${CXX:-c++}" -x c++ -o "$tool" - -lX11 <<'CPP'
+#include <X11/Xlib.h>
+#include <cstdlib>
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr || argc < 2) return 2;
+  const Window w = std::strtoul(argv[1], nullptr, 0);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XCloseDisplay(d);
+  return 0;
+}
+CPP
+  fi
+  "$tool" "$1"
 }

@@ -1,0 +1,151 @@
+#include "platform/fltk/fltk_services.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include "platform/canvas.h"
+#include "platform/fltk/instance_lock.h"
+#include "platform/fltk/local_clock.h"
+#include "platform/fltk/message_box.h"
+#include "platform/fltk/process_info.h"
+#include "platform/fltk/saver_window.h"
+#include "platform/fltk/settings_form.h"
+#include "platform/random.h"
+#include "settings/dialog.h"
+
+namespace platform {
+namespace {
+
+using fltk::SaverWindow;
+
+class FltkServices final : public Services {
+ public:
+  FltkServices(int argc, char** argv)
+      : lock_(std::getenv("XDG_RUNTIME_DIR"), "/tmp"),
+        command_(fltk::JoinArguments(argc, argv)),
+        appPath_(fltk::ExecutableFolder(argc > 0 ? argv[0] : nullptr)) {}
+
+  float Timer() override { return fltk::LocalTimer(); }
+  void Randomize(float seed) override { random_.Seed(seed); }
+  float Rnd() override { return random_.Next(); }
+
+  void DoEvents() override { Pump(0); }
+  void WaitEvents(float maxSeconds) override { Pump(maxSeconds); }
+
+  void MsgBox(const std::string& text) override { fltk::ShowMessageBox(text); }
+
+  [[noreturn]] void End(int status) override {
+    std::fflush(nullptr);
+    // At once: no destructor, no window handler and no atexit handler runs. The kernel closes
+    // the X connection (the windows go with it) and releases the instance lock.
+    std::_Exit(status);
+  }
+
+  std::string AppPath() override { return appPath_; }
+  bool PrevInstance() override { return lock_.OtherInstance(); }
+  std::string Command() override { return command_; }
+
+  ScreenMetrics Screen() override {
+    int x = 0, y = 0, w = 0, h = 0;
+    PrimaryScreen(x, y, w, h);
+    ScreenMetrics metrics;
+    metrics.TwipsPerPixelX = TwipsPerPixel;
+    metrics.TwipsPerPixelY = TwipsPerPixel;
+    metrics.Width = static_cast<float>(w) * TwipsPerPixel;
+    metrics.Height = static_cast<float>(h) * TwipsPerPixel;
+    return metrics;
+  }
+
+  void SetMousePointer(MousePointer pointer) override {
+    fl_open_display();
+    hourglass_ = pointer == MousePointer::Hourglass;
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w)) {
+      w->cursor(PointerFor(w));
+    }
+    // The pointer changes now, not at the next pump: the caller may compute before pumping.
+    XFlush(fl_display);
+  }
+
+  Canvas& ShowSaverWindow(std::function<void()> onClick) override {
+    onClick_ = std::move(onClick);
+    if (saver_) return *canvas_;
+    int x = 0, y = 0, w = 0, h = 0;
+    PrimaryScreen(x, y, w, h);
+    // The canvas outlives an unloaded window, so that a reference to it stays valid; a new
+    // window clears it to its own size as a newly loaded form is.
+    if (!canvas_) canvas_ = std::make_unique<Canvas>(w, h);
+    else canvas_->Resize(w, h);
+    saver_ = std::make_unique<SaverWindow>(
+        x, y, w, h, *canvas_, [this] { ++pendingClicks_; }, [this] { End(0); });
+    // The pointer is hidden with FLTK's FL_CURSOR_NONE, a blank cursor image on X11.
+    saver_->ShowFullScreen(PointerFor(saver_.get()));
+    return *canvas_;
+  }
+
+  void UnloadSaverWindow() override {
+    if (!saver_) return;
+    saver_->hide();
+    saver_.reset();
+    pendingClicks_ = 0;
+    Fl::flush();
+  }
+
+  void ShowSettingsDialog(settings::DialogModel& model, const SaveHandler& onSave) override {
+    fltk::SettingsForm form;
+    form.RunModal(model, onSave, [this](const std::string& text) { MsgBox(text); });
+  }
+
+ private:
+  static constexpr float TwipsPerPixel = 15;
+
+  static void PrimaryScreen(int& x, int& y, int& w, int& h) {
+    fl_open_display();
+    Fl::screen_xywh(x, y, w, h, 0);
+  }
+
+  Fl_Cursor PointerFor(const Fl_Window* window) const {
+    if (hourglass_) return FL_CURSOR_WAIT;
+    return window == saver_.get() ? FL_CURSOR_NONE : FL_CURSOR_DEFAULT;
+  }
+
+  // DoEvents and WaitEvents: show the canvas if it changed, deliver the pending events, then run
+  // the clicks that the dispatch recorded. The click handler waits and pumps in its turn; run
+  // here, after FLTK's dispatch has returned, it never nests inside FLTK, and a click during its
+  // wait runs it again from that inner pump.
+  void Pump(double maxSeconds) {
+    if (saver_) saver_->ShowCanvasIfChanged();
+    if (maxSeconds > 0) Fl::wait(maxSeconds);
+    else Fl::check();
+    // Fl::wait repaints before it waits; what the events just exposed is repainted now.
+    Fl::flush();
+    while (pendingClicks_ > 0) {
+      --pendingClicks_;
+      // A copy: the handler may show the window again with a new handler.
+      const std::function<void()> handler = onClick_;
+      if (handler) handler();
+    }
+  }
+
+  fltk::InstanceLock lock_;
+  std::string command_;
+  std::string appPath_;
+  UniformRandom random_;
+  std::unique_ptr<Canvas> canvas_;
+  std::unique_ptr<SaverWindow> saver_;
+  std::function<void()> onClick_;
+  int pendingClicks_ = 0;
+  bool hourglass_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Services> MakeFltkServices(int argc, char** argv) {
+  fltk::InstallTerminationHandlers();
+  return std::make_unique<FltkServices>(argc, argv);
+}
+
+}  // namespace platform

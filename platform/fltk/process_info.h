@@ -1,0 +1,22 @@
+#pragma once
+// What the process knows about itself: its argument string, the folder of its executable, and
+// the signals that end it.
+
+#include <string>
+
+namespace platform::fltk {
+
+/// The command-line argument string: argv[1] onwards joined with single spaces ("" for none).
+std::string JoinArguments(int argc, const char* const* argv);
+
+/// The folder part of an absolute path, without a trailing separator except for the root.
+std::string FolderOf(const std::string& path);
+
+/// The folder of the running executable, resolved from the binary itself (not the current
+/// folder); argv0 is only the fallback when /proc is not mounted.
+std::string ExecutableFolder(const char* argv0);
+
+/// SIGTERM and SIGINT end the process at once with status 128 + the signal number.
+void InstallTerminationHandlers();
+
+}  // namespace platform::fltk

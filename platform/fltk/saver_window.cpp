@@ -1,0 +1,131 @@
+#include "platform/fltk/saver_window.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+namespace platform::fltk {
+namespace {
+
+// EWMH: a mapped window asks for a state change with a client message to the root window.
+// Sent right after the map request, it reaches the window manager after the map, so the window
+// is already managed when the request is read. Without a window manager nobody reads it.
+void RequestWmState(Window xid, const char* first, const char* second) {
+  Display* display = fl_display;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xid;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, first, False));
+  event.xclient.data.l[2] = second ? static_cast<long>(XInternAtom(display, second, False)) : 0;
+  event.xclient.data.l[3] = 1;  // the request comes from an application
+  XSendEvent(display, RootWindow(display, fl_screen), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// The EWMH check: the root names a window of the window manager that names itself again.
+Window SupportingWmWindow(Display* display, Window window) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window found = None;
+  if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1) {
+    found = *reinterpret_cast<Window*>(data);
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+bool WindowManagerSupportsEwmh() {
+  Display* display = fl_display;
+  const Window wm = SupportingWmWindow(display, RootWindow(display, fl_screen));
+  return wm != None && SupportingWmWindow(display, wm) == wm;
+}
+
+}  // namespace
+
+SaverWindow::SaverWindow(int x, int y, int w, int h, const Canvas& canvas,
+                         std::function<void()> onPush, std::function<void()> onClose)
+    : Fl_Window(x, y, w, h, "Vornel"),
+      canvas_(canvas),
+      onPush_(std::move(onPush)),
+      onClose_(std::move(onClose)) {
+  end();
+  color(FL_BLACK);
+  box(FL_NO_BOX);
+  // No frame and no title bar; FLTK also marks a borderless window "skip task bar".
+  clear_border();
+  force_position(1);
+  // The window manager's close arrives as the window's callback; Escape does too, but the key
+  // never gets this far (handle takes every key).
+  callback([](Fl_Widget*, void* self) { static_cast<SaverWindow*>(self)->onClose_(); }, this);
+}
+
+void SaverWindow::ShowFullScreen(Fl_Cursor pointer) {
+  // Set before the window is mapped, FLTK puts _NET_WM_STATE_FULLSCREEN on it. Only where a
+  // window manager supports EWMH: without one FLTK would make the window override-redirect
+  // (unnamed, unmanaged) and grab the keyboard; the window already has the screen's rectangle.
+  fl_open_display();
+  if (WindowManagerSupportsEwmh()) fullscreen();
+  show();
+  RequestWmState(fl_xid(this), "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR");
+  RequestWmState(fl_xid(this), "_NET_WM_STATE_SKIP_PAGER", nullptr);
+  cursor(pointer);
+  everShown_ = false;
+  redraw();
+}
+
+void SaverWindow::ShowCanvasIfChanged() {
+  if (!shown()) return;
+  if (everShown_ && canvas_.Generation() == shownGeneration_) return;
+  shownGeneration_ = canvas_.Generation();
+  everShown_ = true;
+  redraw();
+}
+
+int SaverWindow::handle(int event) {
+  switch (event) {
+    case FL_PUSH:
+      onPush_();
+      return 1;
+    // Only a click ends the saver: key presses, pointer moves and the wheel are taken and
+    // dropped, so none of them reaches FLTK's defaults (Escape would close the window).
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOVE:
+    case FL_MOUSEWHEEL:
+    case FL_KEYBOARD:
+    case FL_KEYUP:
+    case FL_SHORTCUT:
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      return 1;
+    default:
+      return Fl_Window::handle(event);
+  }
+}
+
+void SaverWindow::draw() {
+  // The canvas has the window's size at creation; should a window manager resize the window,
+  // the canvas keeps its pixels at the top left and the rest stays black.
+  const int cw = std::min(canvas_.PixelWidth(), w());
+  const int ch = std::min(canvas_.PixelHeight(), h());
+  if (cw > 0 && ch > 0) {
+    // Pixels are bytes R, G, B, 0: FLTK's 4-byte RGB form ignores the fourth byte.
+    fl_draw_image(reinterpret_cast<const uchar*>(canvas_.Pixels().data()), 0, 0, cw, ch, 4,
+                  canvas_.PixelWidth() * 4);
+  }
+  if (cw < w()) fl_rectf(cw, 0, w() - cw, h(), FL_BLACK);
+  if (ch < h()) fl_rectf(0, ch, cw, h() - ch, FL_BLACK);
+}
+
+}  // namespace platform::fltk

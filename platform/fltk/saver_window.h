@@ -1,0 +1,41 @@
+#pragma once
+// Form1 on FLTK: a borderless window over the primary screen that shows the software canvas.
+
+#include <cstdint>
+#include <functional>
+
+#include <FL/Fl_Window.H>
+
+#include "platform/canvas.h"
+
+namespace platform::fltk {
+
+class SaverWindow : public Fl_Window {
+ public:
+  /// The window covers the rectangle given (the primary screen). onPush is called from FLTK's
+  /// dispatch for every mouse button press and must only record it; onClose when the window
+  /// manager closes the window.
+  SaverWindow(int x, int y, int w, int h, const Canvas& canvas, std::function<void()> onPush,
+              std::function<void()> onClose);
+
+  /// Maps the window, asking the window manager for full screen, on top and no task-bar or
+  /// pager entry, with the given pointer over it.
+  void ShowFullScreen(Fl_Cursor pointer);
+
+  /// Marks the window for repainting when the canvas has changed since it was last shown.
+  void ShowCanvasIfChanged();
+
+  int handle(int event) override;
+
+ protected:
+  void draw() override;
+
+ private:
+  const Canvas& canvas_;
+  std::function<void()> onPush_;
+  std::function<void()> onClose_;
+  std::uint64_t shownGeneration_ = 0;
+  bool everShown_ = false;
+};
+
+}  // namespace platform::fltk
