@@ -17,9 +17,10 @@ constexpr float PenCap = 32000.0f;
 constexpr double ComponentFloor = 32.0;
 
 // A component after the floor, rounded half to even. v is at most 32767 (an int16 component
-// times a factor of at most 1), so the conversion cannot overflow.
+// times a factor of at most 1), so the conversion cannot overflow; the test is written so that
+// a NaN would take the floor too rather than reach the conversion.
 int FinishComponent(double v) {
-  if (v < ComponentFloor) v = ComponentFloor;
+  if (!(v >= ComponentFloor)) v = ComponentFloor;
   return static_cast<int>(sim::RoundHalfEven(v));
 }
 
@@ -68,8 +69,8 @@ void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
 
   Window.Cls();
 
-  // Set once per frame, not per particle: a sub-pixel particle dims every later particle up to
-  // the next sub-pixel one. That carry-over is how the saver has always looked.
+  // Set once per frame, not per particle: a sub-pixel particle dims every later particle of the
+  // frame up to the next sub-pixel one. The carry-over is part of the saver's look.
   float DimFactor = 1;
 
   const std::int16_t particleMax = w.S.ParticleMax;
