@@ -6,8 +6,8 @@ namespace render {
 
 void Wait(platform::Services& rt, float& Seconds) {
   const float start = rt.Timer();
-  // Just after midnight the timer has restarted from 0, and a wait begun before midnight could
-  // otherwise be measured against a target it reached long ago; the first 30 s run unpaced.
+  // In the first 30 s after midnight every wait returns at once, so frames run unpaced there.
+  // A coarse guard near the wrap; the test on the wrap inside the loop is the exact one.
   if (rt.Timer() < 30.0f) Seconds = 0;
   for (;;) {
     const float now = rt.Timer();
