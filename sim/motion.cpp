@@ -40,8 +40,8 @@ float Wrap(float c, float extent) {
 
 // One axis of the bounce: the velocity is turned inwards and damped, the position is kept.
 // On an extent below twice the margin both tests can hold; the second one wins. The far edge
-// is the exact extent - 5 (no rounding to single: it only differs for extents of 2^24 units
-// and more, or tiny fractional ones, and then the exact edge is the one meant).
+// is the exact extent - 5 (not rounded to single: that differs only for extents below 4 units
+// or of 2^24 units and more, and then the exact edge is the one meant).
 float Bounce(float c, float v, float extent) {
   if (c < BounceMargin) v = Sng(std::fabs(static_cast<double>(v)) * BounceDamping);
   if (c > static_cast<double>(extent) - BounceMargin) {
