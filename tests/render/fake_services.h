@@ -11,7 +11,7 @@
 #include "platform/canvas.h"
 #include "platform/services.h"
 
-namespace render::testing {
+namespace render::fake {
 
 /// One logged call, with the value of the watched flag at that moment.
 struct Call {
@@ -89,4 +89,4 @@ class FakeServices : public platform::Services {
   platform::Canvas canvas_;
 };
 
-}  // namespace render::testing
+}  // namespace render::fake

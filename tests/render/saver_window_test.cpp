@@ -12,8 +12,8 @@
 namespace render {
 namespace {
 
-using testing::Call;
-using testing::FakeServices;
+using fake::Call;
+using fake::FakeServices;
 
 constexpr float Hourglass = static_cast<float>(platform::MousePointer::Hourglass);
 

@@ -15,11 +15,11 @@
 namespace render {
 namespace {
 
-using testing::FakeServices;
+using fake::FakeServices;
 
 int CountCalls(const FakeServices& rt, const std::string& what) {
   int n = 0;
-  for (const testing::Call& c : rt.Log) n += c.What == what;
+  for (const fake::Call& c : rt.Log) n += c.What == what;
   return n;
 }
 
