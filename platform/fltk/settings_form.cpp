@@ -210,11 +210,16 @@ void SettingsForm::SaveClicked() {
   window_->hide();
 }
 
-void SettingsForm::RunModal(settings::DialogModel& model, const SaveHandler& onSave,
-                            const std::function<void(const std::string&)>& showMessage) {
+void SettingsForm::Attach(settings::DialogModel& model, const SaveHandler& onSave,
+                          const std::function<void(const std::string&)>& showMessage) {
   model_ = &model;
   onSave_ = &onSave;
   showMessage_ = &showMessage;
+}
+
+void SettingsForm::RunModal(settings::DialogModel& model, const SaveHandler& onSave,
+                            const std::function<void(const std::string&)>& showMessage) {
+  Attach(model, onSave, showMessage);
   Fill(model);
   // "MS Sans Serif" at 8 points is 11 pixels at 96 dots per inch, and FLTK's sans-serif
   // (Helvetica, which fontconfig maps to the system's sans-serif face) stands in for it. That

@@ -46,7 +46,11 @@ class SettingsForm {
   void RunModal(settings::DialogModel& model, const SaveHandler& onSave,
                 const std::function<void(const std::string&)>& showMessage);
 
-  /// What the Save button does (RunModal's handlers must be set).
+  /// Connects Save to the model and the handlers (RunModal does this first): Save copies the
+  /// controls into the model, calls onSave and shows its message or hides the window.
+  void Attach(settings::DialogModel& model, const SaveHandler& onSave,
+              const std::function<void(const std::string&)>& showMessage);
+  /// What the Save button does, once attached.
   void SaveClicked();
 
   /// Sets the size of every caption and every text box's text.
