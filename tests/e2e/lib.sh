@@ -124,12 +124,22 @@ e2e_count_windows() {
 # e2e_hex FILE: the file's bytes as lower-case hex pairs separated by single blanks.
 e2e_hex() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed -E 's/^ +//; s/ +$//'; }
 
-# e2e_wm_close WID: asks the window to close as a window manager's close box does (the display
-# has no window manager): a WM_DELETE_WINDOW message. The tiny sender is built on first use.
+# e2e_tool NAME LIBS...: builds, on first use, a tiny X client from the C++ source on stdin into
+# $E2E_DIR/NAME (the display has no window manager, and xdotool lacks a few requests).
+e2e_tool() {
+  local name=$1
+  shift
+  if [ ! -x "$E2E_DIR/$name" ]; then
+    "${CXX:-c++}" -x c++ -o "$E2E_DIR/$name" - "$@" || fail "cannot build the helper $name"
+  else
+    cat >/dev/null
+  fi
+}
+
+# e2e_wm_close WID: asks the window to close as a window manager's close box does: a
+# WM_DELETE_WINDOW message.
 e2e_wm_close() {
-  local tool="$E2E_DIR/wm_close"
-  if [ ! -x "$tool" ]; then
-    "${CXX:-c++}" -x c++ -o "$tool" - -lX11 <<'CPP'
+  e2e_tool wm_close -lX11 <<'CPP'
 #include <X11/Xlib.h>
 #include <cstdlib>
 int main(int argc, char** argv) {
@@ -148,6 +158,28 @@ int main(int argc, char** argv) {
   return 0;
 }
 CPP
-  fi
-  "$tool" "$1"
+  "$E2E_DIR/wm_close" "$1"
+}
+
+# e2e_pointer_pixels: how many pixels of the pointer now shown on the screen are not fully
+# transparent (0: the pointer is invisible).
+e2e_pointer_pixels() {
+  e2e_tool pointer_pixels -lX11 -lXfixes <<'CPP'
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <cstdio>
+int main() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return 2;
+  XFixesCursorImage* image = XFixesGetCursorImage(d);
+  if (image == nullptr) return 3;
+  int visible = 0;
+  for (int i = 0; i < image->width * image->height; ++i) visible += (image->pixels[i] >> 24) != 0;
+  std::printf("%d\n", visible);
+  XFree(image);
+  XCloseDisplay(d);
+  return 0;
+}
+CPP
+  "$E2E_DIR/pointer_pixels"
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Run mode: "/s" covers the whole screen with one window, almost every pixel black; keys and
-# pointer moves do nothing, and a click ends the process about half a second later.
+# Run mode: "/s" covers the whole screen with one window, almost every pixel black and no
+# pointer over it; keys and pointer moves do nothing, and a click shows the hourglass and ends
+# the process about half a second later.
 source "$E2E_LIB"
 e2e_start 1024x768
 
@@ -17,9 +18,13 @@ xdotool mousemove 100 100 mousemove 700 500 mousemove 512 384
 xdotool key Escape space q Return
 sleep 0.7
 kill -0 "$E2E_PID" 2>/dev/null || fail "a key press or a pointer move ended the saver"
+e2e_pointer_pixels >/dev/null   # built before the clock starts
+[ "$(e2e_pointer_pixels)" = 0 ] || fail "the pointer is visible over the saver window"
 
 start=$(date +%s.%N)
 xdotool click 1
+sleep 0.15
+[ "$(e2e_pointer_pixels)" -gt 0 ] || fail "no hourglass after the click"
 e2e_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click"
 end=$(date +%s.%N)
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the click"
