@@ -23,8 +23,16 @@ e2e_pointer_pixels >/dev/null   # built before the clock starts
 
 start=$(date +%s.%N)
 xdotool click 1
-sleep 0.15
-[ "$(e2e_pointer_pixels)" -gt 0 ] || fail "no hourglass after the click"
+# Seen while the saver still runs: after it the root window's own pointer shows.
+hourglass=no
+for i in $(seq 1 6); do
+  if [ "$(e2e_pointer_pixels)" -gt 0 ]; then
+    kill -0 "$E2E_PID" 2>/dev/null && hourglass=yes
+    break
+  fi
+  sleep 0.05
+done
+[ "$hourglass" = yes ] || fail "no hourglass while the saver ends"
 e2e_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click"
 end=$(date +%s.%N)
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the click"
