@@ -1,11 +1,16 @@
 #include "sim/gravity.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include "sim/gravity_kernel.h"
 #include "sim/numeric.h"
+#include "sim/thread_pool.h"
 
 namespace sim {
 namespace {
@@ -21,10 +26,137 @@ float Accumulate(float acc, float offset, float ratio, float d) {
   return Sng(next);
 }
 
+// Below this many particles a frame's gravity takes well under a tenth of a millisecond on one
+// thread, less than waking the workers costs (measured with the bench_sim benchmarks).
+constexpr int DefaultParallelMinimum = 384;
+
+// The state of the fast path between frames: settings, the worker pool and the columns, which
+// are kept so that a frame allocates nothing once the population's size has been seen.
+struct GravityEngine {
+  int requestedThreads = 0;  // 0: the hardware's concurrency
+  GravityPath path = GravityPath::Auto;
+  int parallelMinimum = DefaultParallelMinimum;
+  std::unique_ptr<ThreadPool> pool;
+  std::vector<float> x, y, mass, phase, ax, ay;
+  std::vector<double> xPlus, xMinus, yPlus, yMinus;
+};
+
+GravityEngine& Engine() {
+  static GravityEngine engine;
+  return engine;
+}
+
+int HardwareThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(std::min(n, 1024u));
+}
+
+bool Avx2Present() {
+  static const bool usable = detail::Avx2Usable();
+  return usable;
+}
+
+GravityPath Resolve(GravityPath requested) {
+  if (requested == GravityPath::Portable || !Avx2Present()) return GravityPath::Portable;
+  return GravityPath::Avx2;
+}
+
+// Copies the live population into columns, padded to whole blocks with particles of mass 1 at
+// the origin: the padding lanes compute finite nonsense that nobody reads.
+void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewWidth,
+                 std::int32_t viewHeight) {
+  const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
+  const std::size_t padded = static_cast<std::size_t>(blocks) * detail::GravityBlock;
+  for (std::vector<float>* v : {&e.x, &e.y, &e.phase, &e.ax, &e.ay}) v->assign(padded, 0.0f);
+  e.mass.assign(padded, 1.0f);
+  const bool wrap = w.S.WrapScreen != 0;
+  for (std::vector<double>* v : {&e.xPlus, &e.xMinus, &e.yPlus, &e.yMinus}) {
+    v->resize(wrap ? static_cast<std::size_t>(count) : 0);
+  }
+  for (int i = 0; i < count; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const Particle& p = w.Particles[k];
+    e.x[k] = p.X;
+    e.y[k] = p.Y;
+    e.mass[k] = p.Mass;
+    e.phase[k] = p.GravityPhase;
+    if (wrap) {
+      // The same double sums that the scalar step forms for every pair.
+      e.xPlus[k] = static_cast<double>(p.X) + viewWidth;
+      e.xMinus[k] = static_cast<double>(p.X) - viewWidth;
+      e.yPlus[k] = static_cast<double>(p.Y) + viewHeight;
+      e.yMinus[k] = static_cast<double>(p.Y) - viewHeight;
+    }
+  }
+}
+
 }  // namespace
 
+void SetGravityThreads(int threads) { Engine().requestedThreads = threads > 0 ? threads : 0; }
+
+int GravityThreads() {
+  const GravityEngine& e = Engine();
+  return e.requestedThreads > 0 ? e.requestedThreads : HardwareThreads();
+}
+
+void SetGravityPath(GravityPath path) { Engine().path = path; }
+
+GravityPath ActiveGravityPath() { return Resolve(Engine().path); }
+
+void SetGravityParallelMinimum(int particles) {
+  Engine().parallelMinimum = particles >= 0 ? particles : DefaultParallelMinimum;
+}
+
 void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
-  ComputeGravityReference(w, ViewWidth, ViewHeight);
+  const int count = w.S.ParticleMax + 1;
+  if (count <= 0) return;
+  assert(count <= static_cast<int>(w.Particles.size()));
+  GravityEngine& e = Engine();
+  FillColumns(e, w, count, ViewWidth, ViewHeight);
+
+  detail::GravityColumns c;
+  c.Count = count;
+  c.Wrap = w.S.WrapScreen != 0;
+  c.LineUp = w.S.LineUp != 0;
+  c.X = e.x.data();
+  c.Y = e.y.data();
+  c.Mass = e.mass.data();
+  c.Phase = e.phase.data();
+  c.XPlus = e.xPlus.data();
+  c.XMinus = e.xMinus.data();
+  c.YPlus = e.yPlus.data();
+  c.YMinus = e.yMinus.data();
+  c.AX = e.ax.data();
+  c.AY = e.ay.data();
+  const detail::GravityKernel kernel = Resolve(e.path) == GravityPath::Avx2
+                                           ? detail::GravityBlocksAvx2
+                                           : detail::GravityBlocksPortable;
+
+  const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
+  const int threads = count < e.parallelMinimum ? 1 : std::min(GravityThreads(), blocks);
+  std::vector<Particle>& ps = w.Particles;
+  // Each part computes a contiguous run of blocks (every pulled particle costs the same, so
+  // equal runs balance) and stores its own particles' results.
+  auto part = [&](int index) {
+    const int first = static_cast<int>(static_cast<long long>(blocks) * index / threads);
+    const int end = static_cast<int>(static_cast<long long>(blocks) * (index + 1) / threads);
+    kernel(c, first, end);
+    const int iEnd = std::min(end * detail::GravityBlock, count);
+    for (int i = first * detail::GravityBlock; i < iEnd; ++i) {
+      Particle& p = ps[static_cast<std::size_t>(i)];
+      p.AX = c.AX[i];
+      p.AY = c.AY[i];
+    }
+  };
+  if (threads == 1) {
+    part(0);
+    return;
+  }
+  if (!e.pool || e.pool->Threads() != GravityThreads()) {
+    e.pool.reset();
+    e.pool = std::make_unique<ThreadPool>(GravityThreads());
+  }
+  e.pool->Run(threads, part);
 }
 
 void ComputeGravityReference(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {

@@ -7,10 +7,36 @@
 
 namespace sim {
 
-/// The fast entry point (for now it may simply call the reference).
+/// The fast entry point: vector kernels over blocks of pulled particles, spread over threads
+/// for large populations. Gives the bits of ComputeGravityReference at every thread count.
+/// Not reentrant: one caller at a time (the frame loop).
 void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight);
 
 /// The plain scalar reading of the rules: the reference for faster kernels, kept forever.
 void ComputeGravityReference(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight);
+
+/// The kernel that ComputeGravity runs.
+enum class GravityPath {
+  Auto,      ///< AVX2 where the processor has it, else portable (the default)
+  Portable,  ///< plain C++, on any processor
+  Avx2,      ///< AVX2 intrinsics; where they cannot run, the portable kernel stands in
+};
+
+/// Sets how many threads ComputeGravity may use; 0 or less restores the default, the
+/// hardware's concurrency.
+void SetGravityThreads(int threads);
+
+/// The number of threads ComputeGravity uses for a population large enough to share.
+int GravityThreads();
+
+/// Chooses the kernel (tests and benchmarks force one; the saver leaves Auto).
+void SetGravityPath(GravityPath path);
+
+/// The kernel that ComputeGravity runs now: Portable or Avx2.
+GravityPath ActiveGravityPath();
+
+/// Populations smaller than this run on the calling thread alone, where waking the workers
+/// would cost more than they save; a negative value restores the default.
+void SetGravityParallelMinimum(int particles);
 
 }  // namespace sim

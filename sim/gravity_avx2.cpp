@@ -1,0 +1,172 @@
+// The AVX2 gravity kernel. Only the functions marked with the target attribute use AVX2, and
+// they are reached only through Avx2Usable(): compiling the whole file with -mavx2 would let
+// the compiler place AVX2 code in inline functions that the rest of the program shares.
+// No FMA: the target is "avx2" alone, and every product is rounded before its sum, as the
+// scalar loop does (-ffp-contract=off keeps the compiler from fusing them anywhere).
+
+#include "sim/gravity_kernel.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VORNEL_GRAVITY_AVX2 1
+#include <immintrin.h>
+#else
+#define VORNEL_GRAVITY_AVX2 0
+#endif
+
+namespace sim::detail {
+
+#if VORNEL_GRAVITY_AVX2
+namespace {
+
+#define VORNEL_AVX2 __attribute__((target("avx2")))
+
+// The block's pulled particles: lane k holds particle i0 + k.
+struct Pulled {
+  __m256 X, Y, Mass, Phase, Index;
+  __m256d XD[2], YD[2];  // the coordinates as doubles, for the wrap terms
+};
+
+// The accumulators ax and ay of the eight lanes, as doubles that always hold a single's value.
+struct Sums {
+  __m256d AX[2], AY[2];
+};
+
+template <int H>
+VORNEL_AVX2 inline __m128 Half(__m256 v) {
+  if constexpr (H == 0) return _mm256_castps256_ps128(v);
+  else return _mm256_extractf128_ps(v, 1);
+}
+
+// What storing into a Single does: round to nearest single, here kept in a double lane.
+VORNEL_AVX2 inline __m256d RoundToSingle(__m256d v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+
+// One guarded step acc + offset * q. It fits in a single exactly when its magnitude is below
+// the midpoint between the largest single and 2^128 (2^128 - 2^103, a double): from there on
+// it rounds to infinity (the largest single's last bit is odd, so the tie goes up). A NaN fails
+// the ordered comparison. A failed step keeps the accumulator by a blend, not by adding 0, so
+// a -0 stays -0.
+VORNEL_AVX2 inline __m256d Accumulate(__m256d acc, __m256d offset, __m256d q, __m256d stepOk) {
+  const __m256d next = _mm256_add_pd(acc, _mm256_mul_pd(offset, q));
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), next);
+  const __m256d fits = _mm256_cmp_pd(magnitude, _mm256_set1_pd(0x1.fffffep127 + 0x1p103), _CMP_LT_OQ);
+  return _mm256_blendv_pd(acc, RoundToSingle(next), _mm256_and_pd(stepOk, fits));
+}
+
+// The double-precision part of one pair step for lanes 4H .. 4H + 3.
+template <bool Wrap, int H>
+VORNEL_AVX2 inline void HalfStep(const GravityColumns& c, int j, const Pulled& p, __m256 dx,
+                                 __m256 dy, __m256 ratio, __m256 take, Sums& s) {
+  __m256d dxd = _mm256_cvtps_pd(Half<H>(dx));
+  __m256d dyd = _mm256_cvtps_pd(Half<H>(dy));
+  if constexpr (Wrap) {
+    dxd = RoundToSingle(_mm256_add_pd(dxd, _mm256_sub_pd(_mm256_set1_pd(c.XPlus[j]), p.XD[H])));
+    dxd = RoundToSingle(_mm256_add_pd(dxd, _mm256_sub_pd(_mm256_set1_pd(c.XMinus[j]), p.XD[H])));
+    dyd = RoundToSingle(_mm256_add_pd(dyd, _mm256_sub_pd(_mm256_set1_pd(c.YPlus[j]), p.YD[H])));
+    dyd = RoundToSingle(_mm256_add_pd(dyd, _mm256_sub_pd(_mm256_set1_pd(c.YMinus[j]), p.YD[H])));
+  }
+  const __m256d r = _mm256_cvtps_pd(Half<H>(ratio));
+  // The single-lane mask widened to double lanes (all ones stays all ones).
+  const __m256d takeD =
+      _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(Half<H>(take))));
+  // Squares of singles are exact in double; their sum and the root round once each.
+  const __m256d sum = _mm256_add_pd(_mm256_mul_pd(dxd, dxd), _mm256_mul_pd(dyd, dyd));
+  const __m256d d = RoundToSingle(_mm256_sqrt_pd(sum));
+  const __m256d d2 = _mm256_mul_pd(d, d);
+  // "Divisor zero" as the scalar test reads it: a NaN d2 is not zero and goes on to fail the
+  // range test instead.
+  const __m256d stepOk = _mm256_and_pd(takeD, _mm256_cmp_pd(d2, _mm256_setzero_pd(), _CMP_NEQ_UQ));
+  const __m256d q = _mm256_div_pd(r, d2);
+  s.AX[H] = Accumulate(s.AX[H], dxd, q, stepOk);
+  s.AY[H] = Accumulate(s.AY[H], dyd, q, stepOk);
+}
+
+// One j for all eight lanes. Outside the block (Middle false) no lane is j, and with LineUp
+// the sign of every lane is the same: flipAll. The single operations (the offsets, the ratio,
+// its sign and the factor 4) give the bits of the double operations rounded to single: one
+// IEEE operation on singles, and 53 >= 2 x 24 + 2 makes the double rounding innocuous.
+template <bool Wrap, bool LineUp, bool Middle>
+VORNEL_AVX2 inline void Step(const GravityColumns& c, int j, const Pulled& p, __m256 flipAll,
+                             Sums& s) {
+  const __m256 signBit = _mm256_set1_ps(-0.0f);
+  const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(c.X[j]), p.X);
+  const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(c.Y[j]), p.Y);
+  __m256 ratio = _mm256_div_ps(_mm256_set1_ps(c.Mass[j]), p.Mass);
+  // A pair whose ratio is not a finite single (a pulled mass of 0, or a tiny one) is skipped.
+  __m256 take = _mm256_cmp_ps(_mm256_andnot_ps(signBit, ratio),
+                              _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ);
+  __m256 flip = flipAll;
+  if constexpr (Middle) {
+    const __m256 jv = _mm256_set1_ps(static_cast<float>(j));
+    take = _mm256_and_ps(take, _mm256_cmp_ps(p.Index, jv, _CMP_NEQ_OQ));
+    // Sgn(i - j) is -1 for the lanes below j.
+    if constexpr (LineUp) flip = _mm256_and_ps(_mm256_cmp_ps(p.Index, jv, _CMP_LT_OQ), signBit);
+  }
+  if constexpr (!LineUp) {
+    flip = _mm256_and_ps(_mm256_cmp_ps(p.Phase, _mm256_set1_ps(c.Phase[j]), _CMP_NEQ_OQ), signBit);
+  }
+  ratio = _mm256_xor_ps(ratio, flip);
+  if constexpr (Wrap) ratio = _mm256_mul_ps(ratio, _mm256_set1_ps(4.0f));
+  HalfStep<Wrap, 0>(c, j, p, dx, dy, ratio, take, s);
+  HalfStep<Wrap, 1>(c, j, p, dx, dy, ratio, take, s);
+}
+
+template <bool Wrap, bool LineUp>
+VORNEL_AVX2 void Blocks(const GravityColumns& c, int firstBlock, int endBlock) {
+  const __m256 noFlip = _mm256_setzero_ps();
+  const __m256 flipEvery = _mm256_set1_ps(-0.0f);
+  const __m256 laneIndex = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int b = firstBlock; b < endBlock; ++b) {
+    const int i0 = b * GravityBlock;
+    const int iEnd = i0 + GravityBlock < c.Count ? i0 + GravityBlock : c.Count;
+    Pulled p;
+    p.X = _mm256_loadu_ps(c.X + i0);
+    p.Y = _mm256_loadu_ps(c.Y + i0);
+    p.Mass = _mm256_loadu_ps(c.Mass + i0);
+    p.Phase = _mm256_loadu_ps(c.Phase + i0);
+    p.Index = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(i0)), laneIndex);
+    p.XD[0] = _mm256_cvtps_pd(Half<0>(p.X));
+    p.XD[1] = _mm256_cvtps_pd(Half<1>(p.X));
+    p.YD[0] = _mm256_cvtps_pd(Half<0>(p.Y));
+    p.YD[1] = _mm256_cvtps_pd(Half<1>(p.Y));
+    Sums s;
+    s.AX[0] = s.AX[1] = s.AY[0] = s.AY[1] = _mm256_setzero_pd();
+    // Below the block every lane has i > j (Sgn +1); above it every real lane has i < j.
+    for (int j = 0; j < i0; ++j) Step<Wrap, LineUp, false>(c, j, p, noFlip, s);
+    for (int j = i0; j < iEnd; ++j) Step<Wrap, LineUp, true>(c, j, p, noFlip, s);
+    for (int j = iEnd; j < c.Count; ++j) Step<Wrap, LineUp, false>(c, j, p, flipEvery, s);
+    // The lanes hold singles' values, so this conversion is exact.
+    _mm256_storeu_ps(c.AX + i0, _mm256_set_m128(_mm256_cvtpd_ps(s.AX[1]), _mm256_cvtpd_ps(s.AX[0])));
+    _mm256_storeu_ps(c.AY + i0, _mm256_set_m128(_mm256_cvtpd_ps(s.AY[1]), _mm256_cvtpd_ps(s.AY[0])));
+  }
+}
+
+}  // namespace
+
+void GravityBlocksAvx2(const GravityColumns& c, int firstBlock, int endBlock) {
+  if (c.Wrap) {
+    if (c.LineUp) Blocks<true, true>(c, firstBlock, endBlock);
+    else Blocks<true, false>(c, firstBlock, endBlock);
+  } else {
+    if (c.LineUp) Blocks<false, true>(c, firstBlock, endBlock);
+    else Blocks<false, false>(c, firstBlock, endBlock);
+  }
+}
+
+bool Avx2Usable() {
+  // The run-time library's test covers the system too: AVX state saved on context switches.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+#else
+
+// Without the AVX2 kernel the portable one stands in; Avx2Usable() keeps it from being chosen.
+void GravityBlocksAvx2(const GravityColumns& c, int firstBlock, int endBlock) {
+  GravityBlocksPortable(c, firstBlock, endBlock);
+}
+
+bool Avx2Usable() { return false; }
+
+#endif
+
+}  // namespace sim::detail

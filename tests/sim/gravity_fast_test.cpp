@@ -1,0 +1,299 @@
+// The fast gravity against the scalar reference: every AX and AY bit for bit, on random
+// populations of awkward sizes, under every combination of the settings that change the
+// arithmetic, on each kernel and at several thread counts.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "sim/gravity.h"
+#include "sim/numeric.h"
+#include "sim_test_support.h"
+
+namespace sim {
+namespace {
+
+using test::Bits;
+
+// How coordinates and masses are drawn: each kind stresses another part of the arithmetic.
+enum class Kind {
+  Spread,     // a full-HD surface, masses as spawned
+  Crowded,    // few distinct points: coincident particles (d = 0), masses of 0 and tiny ones
+  Extreme,    // coordinates and masses near the ends of the single range: steps that overflow
+  Mixed,      // every one of the above in one population, and phases of many values
+};
+
+std::string KindName(Kind k) {
+  switch (k) {
+    case Kind::Spread: return "Spread";
+    case Kind::Crowded: return "Crowded";
+    case Kind::Extreme: return "Extreme";
+    case Kind::Mixed: return "Mixed";
+  }
+  return "?";
+}
+
+class Population {
+ public:
+  Population(Kind kind, std::uint32_t seed) : kind_(kind), rng_(seed) {}
+
+  World Make(int count, std::int16_t phases) {
+    World w;
+    w.S.ParticleMax = static_cast<std::int16_t>(count - 1);
+    // Two stale slots above the live bound: they must neither pull nor be written.
+    for (int i = 0; i < count + 2; ++i) {
+      Particle p;
+      p.X = Coordinate(w, 1920);
+      p.Y = Coordinate(w, 1080);
+      p.Mass = Mass();
+      p.GravityPhase = static_cast<std::int16_t>(1 + Uniform(phases));
+      p.AX = 77;
+      p.AY = -77;
+      w.Particles.push_back(p);
+    }
+    return w;
+  }
+
+ private:
+  int Uniform(int n) { return static_cast<int>(rng_() % static_cast<std::uint32_t>(n)); }
+  float Unit() { return std::uniform_real_distribution<float>(0, 1)(rng_); }
+  float Signed(float magnitude) { return Uniform(2) ? magnitude : -magnitude; }
+  // A magnitude spread evenly over the exponents from 2^lo to 2^hi.
+  float LogUniform(int lo, int hi) {
+    return std::ldexp(1.0f + Unit(), lo + Uniform(hi - lo + 1));
+  }
+
+  float Coordinate(const World& w, float extent) {
+    const int choice = kind_ == Kind::Spread ? 0 : kind_ == Kind::Crowded ? 1 + Uniform(2)
+                     : kind_ == Kind::Extreme ? 3 + Uniform(3) : Uniform(6);
+    switch (choice) {
+      case 0: return Unit() * extent;
+      case 1: return static_cast<float>(Uniform(3));  // few points: many exact duplicates
+      case 2: {
+        // The coordinate of an earlier particle, or very close to it.
+        if (w.Particles.empty()) return 0;
+        const Particle& q = w.Particles[static_cast<std::size_t>(Uniform(static_cast<int>(w.Particles.size())))];
+        const float c = Uniform(2) ? q.X : q.Y;
+        return Uniform(2) ? c : std::nextafter(c, std::numeric_limits<float>::infinity());
+      }
+      case 3: return Signed(LogUniform(120, 127));  // differences overflow a single
+      case 4: return Signed(LogUniform(-149, -120));  // subnormal offsets
+      default: return Signed(LogUniform(20, 60));  // the view terms of the wrap step round
+    }
+  }
+
+  float Mass() {
+    const int choice = kind_ == Kind::Spread ? 0 : kind_ == Kind::Crowded ? Uniform(3)
+                     : kind_ == Kind::Extreme ? 3 + Uniform(2) : Uniform(5);
+    switch (choice) {
+      case 0: return Unit() * 5;
+      case 1: return 0;  // a massless pulled particle gets nothing, a massless puller gives 0
+      case 2: return LogUniform(-149, -126);  // tiny: ratios beyond the single range
+      case 3: return LogUniform(100, 127);  // huge: ratio x 4 overflows with the wrap
+      default: return LogUniform(-30, 30);
+    }
+  }
+
+  Kind kind_;
+  std::mt19937 rng_;
+};
+
+struct Settings {
+  std::int16_t wrap;
+  std::int16_t lineUp;
+  std::int16_t phases;
+  std::int32_t viewWidth;
+  std::int32_t viewHeight;
+};
+
+// Every combination of WrapScreen, LineUp and gravity phases; the views include sizes whose
+// terms round against large coordinates.
+const Settings kSettings[] = {
+    {0, 0, 1, 1920, 1080},    {0, 0, 3, 1920, 1080},  {0, 1, 1, 1920, 1080},
+    {0, -1, 3, 1920, 1080},   {-1, 0, 1, 1920, 1080}, {-1, 0, 3, 800, 600},
+    {1, 1, 1, 0, 0},          {-1, -1, 3, 1920, 1080},
+    {-1, 0, 2, 2147483647, -2147483647 - 1},
+};
+
+const int kSizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 100, 1001};
+
+// The settings a test forces, put back afterwards so that other tests see the defaults.
+class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int>> {
+ protected:
+  void SetUp() override {
+    const auto [path, threads] = GetParam();
+    if (path == GravityPath::Avx2) {
+      SetGravityPath(GravityPath::Avx2);
+      if (ActiveGravityPath() != GravityPath::Avx2) GTEST_SKIP() << "no AVX2 on this processor";
+    } else {
+      SetGravityPath(path);
+    }
+    SetGravityThreads(threads);
+    // Threads at every size, so that parts of one block, or none, are exercised too.
+    SetGravityParallelMinimum(0);
+  }
+  void TearDown() override {
+    SetGravityPath(GravityPath::Auto);
+    SetGravityThreads(0);
+    SetGravityParallelMinimum(-1);
+  }
+
+  // Runs both on copies of w and compares every slot's AX and AY bit for bit.
+  static void ExpectSameAsReference(const World& w, std::int32_t viewWidth, std::int32_t viewHeight) {
+    World expected = w;
+    World actual = w;
+    ComputeGravityReference(expected, viewWidth, viewHeight);
+    ComputeGravity(actual, viewWidth, viewHeight);
+    int mismatches = 0;
+    for (std::size_t i = 0; i < w.Particles.size() && mismatches < 5; ++i) {
+      const Particle& e = expected.Particles[i];
+      const Particle& a = actual.Particles[i];
+      if (Bits(e.AX) != Bits(a.AX) || Bits(e.AY) != Bits(a.AY)) {
+        ++mismatches;
+        ADD_FAILURE() << "particle " << i << " of " << w.S.ParticleMax + 1 << ": expected ("
+                      << std::hexfloat << e.AX << ", " << e.AY << "), got (" << a.AX << ", "
+                      << a.AY << ")" << std::defaultfloat;
+      }
+    }
+  }
+};
+
+TEST_P(FastGravity, MatchesTheReferenceBitForBit) {
+  std::uint32_t seed = 1;
+  for (Kind kind : {Kind::Spread, Kind::Crowded, Kind::Extreme, Kind::Mixed}) {
+    for (const Settings& s : kSettings) {
+      for (int count : kSizes) {
+        SCOPED_TRACE(KindName(kind) + " wrap " + std::to_string(s.wrap) + " lineUp " +
+                     std::to_string(s.lineUp) + " phases " + std::to_string(s.phases) +
+                     " view " + std::to_string(s.viewWidth) + "x" + std::to_string(s.viewHeight) +
+                     " N " + std::to_string(count));
+        World w = Population(kind, seed++).Make(count, s.phases);
+        w.S.WrapScreen = s.wrap;
+        w.S.LineUp = s.lineUp;
+        ExpectSameAsReference(w, s.viewWidth, s.viewHeight);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+TEST_P(FastGravity, LeavesEverythingButTheLiveAccelerationsAlone) {
+  World w = Population(Kind::Mixed, 99).Make(37, 3);
+  const World before = w;
+  ComputeGravity(w, 1920, 1080);
+  ASSERT_EQ(before.Particles.size(), w.Particles.size());
+  for (std::size_t i = 0; i < w.Particles.size(); ++i) {
+    Particle p = w.Particles[i];
+    if (i <= 36) {
+      p.AX = before.Particles[i].AX;
+      p.AY = before.Particles[i].AY;
+    }
+    EXPECT_EQ(before.Particles[i], p) << "slot " << i;
+  }
+  EXPECT_EQ(before.S, w.S);
+}
+
+TEST_P(FastGravity, NegativeParticleMaxTouchesNothing) {
+  World w = Population(Kind::Spread, 5).Make(3, 1);
+  w.S.ParticleMax = -1;
+  const World before = w;
+  ComputeGravity(w, 1920, 1080);
+  EXPECT_EQ(before.Particles, w.Particles);
+}
+
+// Pulls too small for a single leave -0 in the accumulator. The pairs that follow are all
+// skipped: j = i, a coincident particle (d = 0) and one so heavy that the ratio overflows. Each
+// must keep the -0 (adding 0 instead would give +0). The slot of the pulled particle moves
+// through the first two blocks, so the skipped j = i falls in every lane.
+TEST_P(FastGravity, SkippedPairsKeepANegativeZero) {
+  for (int pulledAt = 1; pulledAt <= 9; ++pulledAt) {
+    SCOPED_TRACE("pulled particle in slot " + std::to_string(pulledAt));
+    World w;
+    w.S.ParticleMax = static_cast<std::int16_t>(pulledAt + 2);
+    for (int i = 0; i <= pulledAt + 2; ++i) {
+      Particle p;
+      p.GravityPhase = 1;
+      if (i < pulledAt) {
+        p.X = -1e30f;  // far to the left and light: each pull rounds to -0
+        p.Mass = 1e-30f;
+      } else if (i == pulledAt) {
+        p.Mass = 1e-10f;
+      } else if (i == pulledAt + 1) {
+        p.Mass = 1;  // at the pulled particle's place
+      } else {
+        p.X = 5;
+        p.Mass = 1e30f;  // ratio 1e40: beyond a single
+      }
+      w.Particles.push_back(p);
+    }
+    World expected = w;
+    ComputeGravityReference(expected, 1920, 1080);
+    ASSERT_EQ(Bits(-0.0f), Bits(expected.Particles[static_cast<std::size_t>(pulledAt)].AX));
+    ExpectSameAsReference(w, 1920, 1080);
+  }
+}
+
+// A step whose sum lies just above the largest single still rounds to it and counts; from the
+// midpoint to 2^128 on it rounds to infinity and is skipped. Particle 0 is pulled first to the
+// single below the largest (by particle 1), then by particle 2 with a pull of t.
+TEST_P(FastGravity, StepsAtTheEdgeOfTheSingleRange) {
+  const float below = std::nextafter(std::numeric_limits<float>::max(), 0.0f);
+  struct Edge {
+    float pullOf2;  // the term that particle 2 adds: its mass / 2
+    float expected;
+  } const edges[] = {
+      {std::ldexp(1.25f, 104), std::numeric_limits<float>::max()},  // rounds down: fits
+      {std::ldexp(1.5f, 104), below},                                // the midpoint: skipped
+  };
+  for (const Edge& e : edges) {
+    World w = test::MakeWorld({{0, 0, 0, 0, 1}, {1, 0, 0, 0, below}, {2, 0, 0, 0, 2 * e.pullOf2}});
+    World expected = w;
+    ComputeGravityReference(expected, 1920, 1080);
+    ASSERT_EQ(Bits(e.expected), Bits(expected.Particles[0].AX));
+    ExpectSameAsReference(w, 1920, 1080);
+  }
+}
+
+std::string ConfigName(const ::testing::TestParamInfo<std::tuple<GravityPath, int>>& info) {
+  const auto [path, threads] = info.param;
+  const std::string p = path == GravityPath::Avx2 ? "Avx2" : "Portable";
+  return p + "_" + (threads == 0 ? std::string("AllThreads") : std::to_string(threads) + "Threads");
+}
+
+// 0 threads is the default: all the hardware offers.
+INSTANTIATE_TEST_SUITE_P(Kernels, FastGravity,
+                         ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2),
+                                            ::testing::Values(1, 2, 0)),
+                         ConfigName);
+
+TEST(GravitySettings, ThreadsDefaultToTheHardwareConcurrency) {
+  SetGravityThreads(3);
+  EXPECT_EQ(3, GravityThreads());
+  SetGravityThreads(0);
+  const unsigned hardware = std::thread::hardware_concurrency();
+  EXPECT_EQ(hardware == 0 ? 1 : static_cast<int>(hardware), GravityThreads());
+}
+
+TEST(GravitySettings, AutoChoosesAvx2ExactlyWhereTheProcessorHasIt) {
+  SetGravityPath(GravityPath::Auto);
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+  const bool avx2 = false;
+#endif
+  EXPECT_EQ(avx2 ? GravityPath::Avx2 : GravityPath::Portable, ActiveGravityPath());
+  SetGravityPath(GravityPath::Portable);
+  EXPECT_EQ(GravityPath::Portable, ActiveGravityPath());
+  SetGravityPath(GravityPath::Auto);
+}
+
+}  // namespace
+}  // namespace sim
