@@ -215,13 +215,20 @@ TEST_F(SettingsFileTest, FolderThatCannotBeWrittenIsReportedForAMissingFile) {
 TEST_F(SettingsFileTest, ImpossiblePathsAreReported) {
   WriteBytes(folder.File("plain"), {0x01});
   fs::create_directory(folder.Path() / "Vornel.ini");
+  // The Windows C run time has no ENOTDIR or EISDIR for an open: it reports these two cases as
+  // a missing file and as a refused access.
+#ifdef _WIN32
+  constexpr int NotAFolder = ENOENT, IsAFolder = EACCES;
+#else
+  constexpr int NotAFolder = ENOTDIR, IsAFolder = EISDIR;
+#endif
   struct Case {
     const char* Name;
     std::string Path;
     int Error;
   } const cases[] = {
-      {"parent is a regular file", SettingsPath(folder.File("plain")), ENOTDIR},
-      {"folder in place of the file", path, EISDIR},
+      {"parent is a regular file", SettingsPath(folder.File("plain")), NotAFolder},
+      {"folder in place of the file", path, IsAFolder},
       {"missing parent folder", SettingsPath(folder.File("absent")), ENOENT},
       {"empty path", "", ENOENT},
   };

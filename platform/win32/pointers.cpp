@@ -1,0 +1,27 @@
+#include "platform/win32/pointers.h"
+
+#include "platform/win32/resource_ids.h"
+
+namespace platform::win32 {
+
+HCURSOR LoadBlankPointer(HINSTANCE instance) {
+  // The resource is an icon file (that is the image's description); a cursor is made from it
+  // with its hot spot at the top left, which for an invisible pointer changes nothing visible.
+  auto icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(VORNEL_IDI_BLANK_POINTER), IMAGE_ICON,
+                                            32, 32, LR_DEFAULTCOLOR));
+  if (icon == nullptr) return nullptr;
+  ICONINFO info{};
+  HCURSOR cursor = nullptr;
+  if (GetIconInfo(icon, &info)) {
+    info.fIcon = FALSE;
+    info.xHotspot = 0;
+    info.yHotspot = 0;
+    cursor = CreateIconIndirect(&info);
+    if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  }
+  DestroyIcon(icon);
+  return cursor;
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,47 @@
+#pragma once
+// Form1 on Win32: a topmost popup over the primary screen, black, with no task-bar button and
+// no pointer, showing the canvas's pixels through a 32-bit device-independent bitmap.
+
+#include "platform/win32/windows_api.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/win32/pointers.h"
+
+namespace platform::win32 {
+
+class SaverWindow {
+ public:
+  /// Creates and shows the window at x, y with the canvas's size. onPress runs inside the
+  /// window procedure for every mouse button pressed over the window: it must only record it.
+  SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const Pointers& pointers,
+              std::function<void()> onPress);
+  ~SaverWindow();
+  SaverWindow(const SaverWindow&) = delete;
+  SaverWindow& operator=(const SaverWindow&) = delete;
+
+  /// Puts the canvas on the screen when it changed since it was last shown.
+  void ShowCanvasIfChanged();
+
+  HWND Handle() const { return hwnd_; }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void Paint(HDC dc) const;
+
+  Canvas& canvas_;
+  const Pointers& pointers_;
+  std::function<void()> onPress_;
+  HWND hwnd_ = nullptr;
+  // Converted in place from the canvas: allocated once, for the window's life.
+  std::vector<std::uint32_t> dib_;
+  BITMAPINFO info_{};
+  std::uint64_t shownGeneration_ = 0;
+  bool everShown_ = false;
+};
+
+}  // namespace platform::win32

@@ -1,0 +1,215 @@
+# Shared set-up for the Windows end-to-end tests: each test gets its own Xvfb on a free display,
+# its own copy of the run's Wine prefix (so its own Wine server and instance mutex) and its own
+# copy of Vornel.scr in a folder whose name holds a blank (so its settings file is its own).
+# Source it, then call w32_start.
+set -euo pipefail
+
+W32_SCR=${W32_SCR:?W32_SCR must name Vornel.scr}
+W32_WINE_DIR=${W32_WINE_DIR:?W32_WINE_DIR must name the folder of the Wine prefixes}
+export WINEDEBUG=-all
+W32_PIDS=()
+
+w32_cleanup() {
+  local pid
+  for pid in "${W32_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+  for pid in "${W32_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+  [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
+}
+trap w32_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# w32_start [WxH]: starts Xvfb, copies the prefix and the saver.
+w32_start() {
+  local size=${1:-1024x768}
+  E2E_DIR=$(mktemp -d /tmp/vornel-w32.XXXXXX)
+  [ -d "$W32_WINE_DIR/template" ] || fail "no Wine prefix in $W32_WINE_DIR (the win32.wine_prefix test makes it)"
+  # Hard links: a prefix is large and its files are only read. The registry, which the Wine
+  # server rewrites, is copied for real.
+  cp -al "$W32_WINE_DIR/template" "$E2E_DIR/prefix"
+  local f
+  for f in "$W32_WINE_DIR"/template/*.reg "$W32_WINE_DIR"/template/.update-timestamp; do
+    [ -e "$f" ] && cp --remove-destination "$f" "$E2E_DIR/prefix/"
+  done
+  export WINEPREFIX="$E2E_DIR/prefix"
+  APP_DIR="$E2E_DIR/Screen Savers"
+  mkdir -p "$APP_DIR"
+  cp "$W32_SCR" "$APP_DIR/Vornel.scr"
+  INI="$APP_DIR/Vornel.ini"
+  exec {fd}>"$E2E_DIR/display"
+  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  exec {fd}>&-
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$E2E_DIR/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$E2E_DIR/display" ] || fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$E2E_DIR/display")"
+  for i in $(seq 1 100); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  # The Wine server of this prefix is started now, so that the first program's start is quick.
+  wineserver -p 30
+}
+
+# w32_launch ARGS...: starts the copied saver under Wine in the background; its pid is in E2E_PID.
+w32_launch() {
+  wine "$APP_DIR/Vornel.scr" "$@" >>"$E2E_DIR/vornel.out" 2>&1 &
+  E2E_PID=$!
+  W32_PIDS+=("$E2E_PID")
+}
+
+# w32_spy VERB TITLE: what the spy reports (see spy.cpp).
+w32_spy() { wine "$W32_SPY" "$@" 2>/dev/null | tr -d '\r'; }
+
+# w32_wait_window TITLE_REGEX [SECONDS]: prints the X id of the first visible window so named.
+w32_wait_window() {
+  local name=$1 secs=${2:-20} i wid
+  for i in $(seq 1 $((secs * 20))); do
+    wid=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n1 || true)
+    [ -n "$wid" ] && { echo "$wid"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+# w32_wait_exit PID SECONDS: waits for the process to end; its status is then in E2E_RC.
+w32_wait_exit() {
+  local pid=$1 secs=$2 i
+  for i in $(seq 1 $((secs * 100))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      E2E_RC=0
+      wait "$pid" || E2E_RC=$?
+      return 0
+    fi
+    sleep 0.01
+  done
+  return 1
+}
+
+# w32_count_windows TITLE_REGEX: how many visible X windows are so named.
+w32_count_windows() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | wc -l; }
+
+# w32_field LINE NAME: the value of NAME=... in a spy line (the text field runs to the end).
+w32_field() {
+  if [ "$2" = text ]; then sed -E 's/.* text=//' <<<"$1"; else sed -E "s/.* $2=([^ ]*).*/\\1/; s/^$2=([^ ]*).*/\\1/" <<<"$1"; fi
+}
+
+# w32_visible: the spy lines on standard input whose window is visible (WS_VISIBLE).
+w32_visible() {
+  local line
+  while IFS= read -r line; do
+    (( 0x$(w32_field "$line" style) & 0x10000000 )) && printf '%s\n' "$line"
+  done
+  return 0
+}
+
+# w32_texts: the non-empty texts of the spy lines on standard input, each between bars.
+w32_texts() {
+  local line text
+  while IFS= read -r line; do
+    text=$(w32_field "$line" text)
+    [ -n "$text" ] && printf '|%s|' "$text"
+  done
+  return 0
+}
+
+# w32_control TITLE ID: the spy's line for one control.
+w32_control() { w32_spy controls "$1" | grep -E "^id=$2 " | head -n1; }
+
+# w32_click_control TITLE ID: clicks the middle of a control, as a person would.
+w32_click_control() {
+  local line client rect cx cy l t w h
+  line=$(w32_control "$1" "$2")
+  [ -n "$line" ] || fail "no control $2 in the window titled $1"
+  client=$(w32_field "$(w32_spy windows "$1" | head -n1)" client)
+  rect=$(w32_field "$line" rect)
+  IFS=, read -r cx cy _ _ <<<"$client"
+  IFS=, read -r l t w h <<<"$rect"
+  xdotool mousemove $((cx + l + w / 2)) $((cy + t + h / 2)) click 1
+}
+
+# w32_shot FILE: a 24-bit screenshot of the whole screen.
+w32_shot() { import -display "$DISPLAY" -window root "PNG24:$1"; }
+
+# w32_fraction_not_black FILE: share of pixels whose brightest channel exceeds 16/255.
+w32_fraction_not_black() {
+  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:
+}
+
+# w32_blobs FILE: how many separate lit spots (8-connected, brighter than 16/255) the shot holds.
+w32_blobs() {
+  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
+    -define connected-components:verbose=true -connected-components 8 null: |
+    awk 'NR > 1 && $NF == "gray(255)" { n++ } END { print n + 0 }'
+}
+
+# w32_settings FILE v0 ... v10: writes the eleven 16-bit little-endian fields.
+w32_settings() {
+  local file=$1 v; shift
+  : >"$file"
+  for v in "$@"; do
+    printf "$(printf '\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)))" >>"$file"
+  done
+}
+
+# w32_hex FILE: the file's bytes as lower-case hex pairs separated by single blanks.
+w32_hex() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed -E 's/^ +//; s/ +$//'; }
+
+# w32_tool NAME LIBS... <<SOURCE: builds a small X helper from standard input on first use.
+w32_tool() {
+  local name=$1; shift
+  [ -x "$E2E_DIR/$name" ] || "${CXX:-c++}" -x c++ -o "$E2E_DIR/$name" - "$@"
+}
+
+# w32_pointer_pixels: how many pixels of the pointer now shown are not fully transparent.
+w32_pointer_pixels() {
+  w32_tool pointer_pixels -lX11 -lXfixes <<'CPP'
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <cstdio>
+int main() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return 2;
+  XFixesCursorImage* image = XFixesGetCursorImage(d);
+  if (image == nullptr) return 3;
+  int visible = 0;
+  for (int i = 0; i < image->width * image->height; ++i) visible += (image->pixels[i] >> 24) != 0;
+  std::printf("%d\n", visible);
+  XFree(image);
+  XCloseDisplay(d);
+  return 0;
+}
+CPP
+  "$E2E_DIR/pointer_pixels"
+}
+
+# w32_wm_close XID: asks the window to close as a window manager's close box does (the display
+# has no window manager): a WM_DELETE_WINDOW message, which Wine turns into the close command.
+w32_wm_close() {
+  w32_tool wm_close -lX11 <<'CPP'
+#include <X11/Xlib.h>
+#include <cstdlib>
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr || argc < 2) return 2;
+  const Window w = std::strtoul(argv[1], nullptr, 0);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XCloseDisplay(d);
+  return 0;
+}
+CPP
+  "$E2E_DIR/wm_close" "$1"
+}

@@ -1,0 +1,211 @@
+// The Win32 backend's plain parts: the command line and the module's folder, the conversions
+// of twips, pixels and time, the pointer icon's bytes, the bitmap's pixel order, the text
+// encodings and the instance mutex.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32/blank_icon.h"
+#include "platform/win32/command_line.h"
+#include "platform/win32/dib_pixels.h"
+#include "platform/win32/instance_mutex.h"
+#include "platform/win32/text.h"
+#include "platform/win32/units.h"
+#include "platform/win32/windows_api.h"
+
+namespace platform::win32 {
+namespace {
+
+struct CommandCase {
+  const wchar_t* Line;
+  const wchar_t* Arguments;
+};
+
+TEST(Win32CommandLine, ArgumentsAreWhatFollowsTheProgramAndItsBlanks) {
+  const CommandCase cases[] = {
+      // As the screen-saver host starts it.
+      {LR"("C:\Windows\System32\Vornel.scr" /p 1234)", L"/p 1234"},
+      {LR"("C:\Windows\System32\Vornel.scr" /c:4567)", L"/c:4567"},
+      {LR"("C:\Windows\System32\Vornel.scr" /s)", L"/s"},
+      {LR"(C:\WINDOWS\VORNEL~1.SCR /s)", L"/s"},
+      // A quoted path with blanks inside; quotes may open and close anywhere in the token.
+      {LR"("C:\Program Files\Vornel\Vornel.scr" /c)", L"/c"},
+      {LR"(C:\"Program Files"\Vornel.scr /p 42)", L"/p 42"},
+      {LR"("C:\a b"x /p)", L"/p"},
+      // Several blanks or a tab after the path are all separators; what follows is kept raw.
+      {LR"("Vornel.scr"   /p  42 )", L"/p  42 "},
+      {L"Vornel.scr\t/s", L"/s"},
+      // No arguments at all, or only blanks.
+      {LR"("C:\Windows\Vornel.scr")", L""},
+      {L"Vornel.scr   ", L""},
+      {L"", L""},
+      // An unclosed quote takes the rest of the line as the path.
+      {LR"("C:\Vornel.scr /p 42)", L""},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.Line));
+    EXPECT_EQ(ArgumentsAfterProgram(c.Line), c.Arguments);
+  }
+}
+
+TEST(Win32CommandLine, AppPathKeepsASeparatorOnlyAtADrivesRoot) {
+  const CommandCase cases[] = {
+      {LR"(C:\Windows\System32\Vornel.scr)", LR"(C:\Windows\System32)"},
+      {LR"(C:\Vornel.scr)", LR"(C:\)"},
+      {LR"(D:\Vornel.scr)", LR"(D:\)"},
+      {LR"(\\?\C:\Vornel.scr)", LR"(\\?\C:\)"},
+      {LR"(\\?\C:\Savers\Vornel.scr)", LR"(\\?\C:\Savers)"},
+      {LR"(\\server\share\Vornel.scr)", LR"(\\server\share)"},
+      {LR"(C:\Users\José\Vörnel\Vornel.scr)", LR"(C:\Users\José\Vörnel)"},
+      {L"Vornel.scr", L"."},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.Line));
+    EXPECT_EQ(FolderOfModule(c.Line), c.Arguments);
+  }
+}
+
+TEST(Win32Units, TwipsFollowTheDotsPerInch) {
+  struct Case {
+    int Dpi;
+    float TwipsPerPixel;
+    int DialogWidth;  // Form2's 4815 twips
+    int Label;        // "Number of Particles:" ends at 1665 twips
+  } const cases[] = {
+      {96, 15.0f, 321, 111},
+      {120, 12.0f, 401, 139},  // 401.25 and 138.75
+      {144, 10.0f, 482, 166},  // 481.5 rounds to even; 166.5 too
+      {192, 7.5f, 642, 222},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Dpi);
+    EXPECT_EQ(TwipsPerPixel(c.Dpi), c.TwipsPerPixel);
+    EXPECT_EQ(PixelsFromTwips(4815, c.Dpi), c.DialogWidth);
+    EXPECT_EQ(PixelsFromTwips(1665, c.Dpi), c.Label);
+    const ScreenMetrics m = ScreenInTwips(1920, 1080, c.Dpi);
+    EXPECT_EQ(m.TwipsPerPixelX, c.TwipsPerPixel);
+    EXPECT_EQ(m.TwipsPerPixelY, c.TwipsPerPixel);
+    // The renderer divides back: the pixels come out whole.
+    EXPECT_EQ(m.Width / m.TwipsPerPixelX, 1920.0f);
+    EXPECT_EQ(m.Height / m.TwipsPerPixelY, 1080.0f);
+  }
+  EXPECT_EQ(ScreenInTwips(1024, 768, 96).Width, 15360.0f);
+  EXPECT_EQ(ScreenInTwips(1024, 768, 96).Height, 11520.0f);
+}
+
+TEST(Win32Units, FontHeightOfEightAndAQuarterPoints) {
+  EXPECT_EQ(FontPixels(825, 96), 11);
+  EXPECT_EQ(FontPixels(825, 120), 14);  // 13.75
+  EXPECT_EQ(FontPixels(825, 144), 16);  // 16.5, ties to even
+}
+
+TEST(Win32Units, TimerIsTheSecondsSinceLocalMidnight) {
+  constexpr std::uint64_t Second = 10'000'000;  // FILETIME units
+  constexpr std::uint64_t Day = 86'400 * Second;
+  // Some day's midnight: a whole number of days since 1601-01-01 00:00.
+  constexpr std::uint64_t Midnight = 154'287ULL * Day;
+  struct Case {
+    std::uint64_t Time;
+    float Seconds;
+  } const cases[] = {
+      {Midnight, 0.0f},
+      {Midnight + Second / 1000, 0.001f},
+      {Midnight + 29 * Second, 29.0f},
+      {Midnight + 12 * 3600 * Second + Second / 2, 43200.5f},
+      // Rounded to single precision: near the end of the day a single holds 1/128 s steps.
+      {Midnight + Day - Second / 1000, static_cast<float>(86399.999)},
+      {Midnight + Day, 0.0f},
+      {0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Time);
+    EXPECT_EQ(SecondsSinceMidnight(c.Time), c.Seconds);
+  }
+}
+
+TEST(Win32Pixels, CanvasColoursBecomeTheBitmapsBlueGreenRedOrder) {
+  const std::vector<std::uint32_t> canvas{0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x123456, 0xFFFFFF, 0x808080};
+  const std::vector<std::uint32_t> expected{0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x563412, 0xFFFFFF, 0x808080};
+  std::vector<std::uint32_t> dib(canvas.size(), 0xDEADBEEF);
+  CanvasToDib(canvas.data(), dib.data(), canvas.size());
+  EXPECT_EQ(dib, expected);
+  // In memory a bitmap pixel is blue, green, red, then the unused byte.
+  const std::uint32_t one = dib[4];
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&one);
+  EXPECT_EQ(bytes[0], 0x12);
+  EXPECT_EQ(bytes[1], 0x34);
+  EXPECT_EQ(bytes[2], 0x56);
+  EXPECT_EQ(bytes[3], 0x00);
+}
+
+std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+TEST(Win32BlankIcon, IsTheSevenHundredSixtySixByteIconOfTheDescription) {
+  const std::vector<std::uint8_t> icon = BlankIconFile();
+  ASSERT_EQ(icon.size(), 766u);
+  // Header and the one directory entry.
+  const std::vector<std::uint8_t> head{0, 0, 1, 0, 1, 0, 32, 32, 16, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(icon.begin(), icon.begin() + 14), head);
+  EXPECT_EQ(U32At(icon, 14), 744u);  // image size
+  EXPECT_EQ(U32At(icon, 18), 22u);   // image offset
+  // Bitmap header.
+  EXPECT_EQ(U32At(icon, 22), 40u);
+  EXPECT_EQ(U32At(icon, 26), 32u);   // width
+  EXPECT_EQ(U32At(icon, 30), 64u);   // height: colour bitmap and mask
+  EXPECT_EQ(icon[34] | (icon[35] << 8), 1);  // planes
+  EXPECT_EQ(icon[36] | (icon[37] << 8), 4);  // bits per pixel
+  EXPECT_EQ(U32At(icon, 38), 0u);    // no compression
+  EXPECT_EQ(U32At(icon, 42), 640u);  // image data
+  // The standard 16-colour palette (0xRRGGBB here), stored blue, green, red, zero.
+  const std::uint32_t palette[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                     0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                     0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  for (std::size_t i = 0; i < 16; ++i) {
+    const std::size_t at = 62 + 4 * i;
+    const std::uint32_t rgb = (icon[at + 2] << 16) | (icon[at + 1] << 8) | icon[at];
+    EXPECT_EQ(rgb, palette[i]) << "palette entry " << i;
+    EXPECT_EQ(icon[at + 3], 0) << "palette entry " << i;
+  }
+  // Every colour pixel 0, every mask bit set.
+  for (std::size_t i = 126; i < 126 + 512; ++i) ASSERT_EQ(icon[i], 0x00) << "colour byte " << i;
+  for (std::size_t i = 638; i < 766; ++i) ASSERT_EQ(icon[i], 0xFF) << "mask byte " << i;
+}
+
+TEST(Win32Text, Utf8AndUtf16RoundTrip) {
+  const std::string samples[] = {"", "Vornel", "C:\\Users\\Jos\xC3\xA9\\AppData", "\xE2\x82\xAC 1.00",
+                                 "\xF0\x9F\x98\x80 beyond the first plane"};
+  for (const std::string& s : samples) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(Utf8FromWide(WideFromUtf8(s)), s);
+  }
+  EXPECT_EQ(WideFromUtf8("Jos\xC3\xA9"), L"Jos\u00E9");
+  EXPECT_EQ(WideFromUtf8("\xF0\x9F\x98\x80").size(), 2u);  // a surrogate pair
+}
+
+TEST(Win32InstanceMutex, TheSecondHolderSeesTheFirstUntilItIsGone) {
+  const std::wstring name = L"Local\\Vornel-test-" + std::to_wstring(GetCurrentProcessId());
+  {
+    InstanceMutex first(name);
+    EXPECT_FALSE(first.OtherInstance());
+    InstanceMutex second(name);
+    EXPECT_TRUE(second.OtherInstance());
+  }
+  InstanceMutex later(name);
+  EXPECT_FALSE(later.OtherInstance()) << "the name outlived every holder";
+}
+
+TEST(Win32InstanceMutex, NameIsPerUserInTheSessionNamespace) {
+  const std::wstring name = InstanceMutexName();
+  ASSERT_GT(name.size(), 13u);
+  EXPECT_EQ(name.substr(0, 13), L"Local\\Vornel-");
+  // One namespace level only: the rest of the name holds no further backslash.
+  EXPECT_EQ(name.find(L'\\', 6), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace platform::win32
