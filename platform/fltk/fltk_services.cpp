@@ -3,17 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/x.H>
 
 #include "platform/canvas.h"
+#include "platform/fltk/cover_window.h"
+#include "platform/fltk/host_target.h"
+#include "platform/fltk/host_window.h"
 #include "platform/fltk/instance_lock.h"
 #include "platform/fltk/local_clock.h"
 #include "platform/fltk/message_box.h"
+#include "platform/fltk/monitors.h"
 #include "platform/fltk/process_info.h"
 #include "platform/fltk/saver_window.h"
 #include "platform/fltk/settings_form.h"
+#include "platform/fltk/user_folder.h"
 #include "platform/random.h"
 #include "settings/dialog.h"
 
@@ -27,7 +33,8 @@ class FltkServices final : public Services {
   FltkServices(int argc, char** argv)
       : lock_(std::getenv("XDG_RUNTIME_DIR"), "/tmp"),
         command_(fltk::JoinArguments(argc, argv)),
-        appPath_(fltk::ExecutableFolder(argc > 0 ? argv[0] : nullptr)) {}
+        appPath_(fltk::ExecutableFolder(argc > 0 ? argv[0] : nullptr)),
+        hostTarget_(fltk::ChooseHostTarget(std::getenv("XSCREENSAVER_WINDOW"), argc, argv)) {}
 
   float Timer() override { return fltk::LocalTimer(); }
   void Randomize(float seed) override { random_.Seed(seed); }
@@ -36,7 +43,14 @@ class FltkServices final : public Services {
   void DoEvents() override { Pump(0); }
   void WaitEvents(float maxSeconds) override { Pump(maxSeconds); }
 
-  void MsgBox(const std::string& text) override { fltk::ShowMessageBox(text); }
+  void MsgBox(const std::string& text) override {
+    // Under a host the box may be hidden beneath the host's own window (XScreenSaver's is on
+    // top of everything); its log, the standard error, gets the text too.
+    if (hostTarget_.What != fltk::HostTarget::Kind::OwnWindow) {
+      std::fprintf(stderr, "Vornel: %s\n", text.c_str());
+    }
+    fltk::ShowMessageBox(text);
+  }
 
   [[noreturn]] void End(int status) override {
     std::fflush(nullptr);
@@ -46,12 +60,23 @@ class FltkServices final : public Services {
   }
 
   std::string AppPath() override { return appPath_; }
+  std::string UserSettingsFolder() override {
+    return fltk::UserSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  }
   bool PrevInstance() override { return lock_.OtherInstance(); }
   std::string Command() override { return command_; }
 
   ScreenMetrics Screen() override {
     int x = 0, y = 0, w = 0, h = 0;
-    PrimaryScreen(x, y, w, h);
+    // The host's window stands for the screen: the renderer sizes dots by the share of the
+    // screen that the window covers, and XScreenSaver's window is one whole monitor (or a
+    // small preview, which should look like the full-size saver, not like a zoomed-in one).
+    if (host_) {
+      w = host_->Width();
+      h = host_->Height();
+    } else {
+      PrimaryScreen(x, y, w, h);
+    }
     ScreenMetrics metrics;
     metrics.TwipsPerPixelX = TwipsPerPixel;
     metrics.TwipsPerPixelY = TwipsPerPixel;
@@ -72,13 +97,20 @@ class FltkServices final : public Services {
 
   Canvas& ShowSaverWindow(std::function<void()> onClick) override {
     onClick_ = std::move(onClick);
-    if (saver_) return *canvas_;
+    if (saver_ || host_) return *canvas_;
+    if (hostTarget_.What != fltk::HostTarget::Kind::OwnWindow) return AttachToHost();
     int x = 0, y = 0, w = 0, h = 0;
     PrimaryScreen(x, y, w, h);
     // The canvas outlives an unloaded window, so that a reference to it stays valid; a new
     // window clears it to its own size as a newly loaded form is.
     if (!canvas_) canvas_ = std::make_unique<Canvas>(w, h);
     else canvas_->Resize(w, h);
+    // The other monitors first, so that where one overlaps the primary the saver is on top.
+    for (const fltk::MonitorRect& m : fltk::CoverRects(fltk::Monitors())) {
+      covers_.push_back(std::make_unique<fltk::CoverWindow>(
+          m.X, m.Y, m.W, m.H, [this] { ++pendingClicks_; }, [this] { End(0); }));
+      covers_.back()->ShowFullScreen(PointerFor(covers_.back().get()));
+    }
     saver_ = std::make_unique<SaverWindow>(
         x, y, w, h, *canvas_, [this] { ++pendingClicks_; }, [this] { End(0); });
     // The pointer is hidden with FLTK's FL_CURSOR_NONE, a blank cursor image on X11.
@@ -87,9 +119,12 @@ class FltkServices final : public Services {
   }
 
   void UnloadSaverWindow() override {
+    host_.reset();
     if (!saver_) return;
     saver_->hide();
     saver_.reset();
+    for (const auto& cover : covers_) cover->hide();
+    covers_.clear();
     pendingClicks_ = 0;
     Fl::flush();
   }
@@ -109,7 +144,30 @@ class FltkServices final : public Services {
 
   Fl_Cursor PointerFor(const Fl_Window* window) const {
     if (hourglass_) return FL_CURSOR_WAIT;
-    return window == saver_.get() ? FL_CURSOR_NONE : FL_CURSOR_DEFAULT;
+    if (window == saver_.get()) return FL_CURSOR_NONE;
+    for (const auto& cover : covers_) {
+      if (window == cover.get()) return FL_CURSOR_NONE;
+    }
+    return FL_CURSOR_DEFAULT;
+  }
+
+  // Run mode in the host's window. The host owns the input (XScreenSaver grabs pointer and
+  // keyboard, and the root window's clicks belong to the desktop), so no click is taken here:
+  // the host ends the saver with SIGTERM, or by destroying its window.
+  Canvas& AttachToHost() {
+    fl_open_display();
+    const Window window = hostTarget_.What == fltk::HostTarget::Kind::Root
+                              ? RootWindow(fl_display, fl_screen)
+                              : static_cast<Window>(hostTarget_.Id);
+    if (!canvas_) canvas_ = std::make_unique<Canvas>();
+    std::string error;
+    host_ = fltk::HostWindow::Attach(fl_display, window, *canvas_, error);
+    if (!host_) {
+      // A host's log shows the standard error; a message box would be hidden under its window.
+      std::fprintf(stderr, "Vornel: %s\n", error.c_str());
+      End(1);
+    }
+    return *canvas_;
   }
 
   // DoEvents and WaitEvents: show the canvas if it changed, deliver the pending events, then run
@@ -117,6 +175,10 @@ class FltkServices final : public Services {
   // here, after FLTK's dispatch has returned, it never nests inside FLTK, and a click during its
   // wait runs it again from that inner pump.
   void Pump(double maxSeconds) {
+    if (host_) {
+      if (!host_->Pump(maxSeconds)) End(0);
+      return;
+    }
     if (saver_) saver_->ShowCanvasIfChanged();
     if (maxSeconds > 0) Fl::wait(maxSeconds);
     else Fl::check();
@@ -136,6 +198,9 @@ class FltkServices final : public Services {
   UniformRandom random_;
   std::unique_ptr<Canvas> canvas_;
   std::unique_ptr<SaverWindow> saver_;
+  fltk::HostTarget hostTarget_;
+  std::unique_ptr<fltk::HostWindow> host_;
+  std::vector<std::unique_ptr<fltk::CoverWindow>> covers_;
   std::function<void()> onClick_;
   int pendingClicks_ = 0;
   bool hourglass_ = false;

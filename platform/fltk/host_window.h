@@ -1,0 +1,67 @@
+#pragma once
+// Run mode inside a window that a screen-saver host owns (XScreenSaver's, or the root window):
+// the canvas is shown there with XPutImage from one persistent image, and follows the window's
+// size. No window of our own is mapped.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <FL/x.H>
+
+#include "platform/canvas.h"
+#include "platform/fltk/pixel_format.h"
+
+namespace platform::fltk {
+
+class HostWindow {
+ public:
+  /// Attaches to `window` on `display` and resizes the canvas to the window's size. Nothing
+  /// and a message in `error` when the window does not exist or its visual is not one the
+  /// canvas can be shown in (TrueColor or DirectColor, 16, 24 or 32 bits per pixel). One host
+  /// window at a time.
+  static std::unique_ptr<HostWindow> Attach(Display* display, Window window, Canvas& canvas,
+                                            std::string& error);
+  ~HostWindow();
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  /// The window's size in pixels, as the canvas has it.
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  /// DoEvents for the host's window: shows the canvas if it changed or the window was exposed,
+  /// waits at most maxSeconds for an event, takes the window's resizes (the canvas is resized,
+  /// which clears it, at once) and passes every other event to FLTK. False once the window is
+  /// gone (destroyed, or refused by the server).
+  bool Pump(double maxSeconds);
+
+ private:
+  HostWindow(Display* display, Window window, Canvas& canvas);
+  bool Setup(std::string& error);
+  void MakeImage();
+  void Present();
+  void Follow(int width, int height);
+  void HandleQueuedEvents();
+  static int OnXError(Display* display, XErrorEvent* event);
+
+  Display* display_;
+  Window window_;
+  Canvas& canvas_;
+  long previousMask_ = 0;
+  Visual* visual_ = nullptr;
+  int depth_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  GC gc_ = nullptr;
+  XImage* image_ = nullptr;
+  std::vector<std::uint8_t> buffer_;  // the image's pixels, reused for every frame
+  std::unique_ptr<PixelConverter> converter_;
+  std::uint64_t shownGeneration_ = 0;
+  bool mustShow_ = true;
+  bool gone_ = false;
+  XErrorHandler previousHandler_ = nullptr;
+};
+
+}  // namespace platform::fltk
