@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# -root and --root: the saver draws its particles onto the root window, over the whole screen,
+# and maps no window of its own.
+source "$E2E_LIB"
+e2e_start 800x600
+
+# viewable_windows: how many children of the root are mapped and viewable.
+viewable_windows() {
+  local n=0 id
+  for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && n=$((n + 1))
+  done
+  echo "$n"
+}
+
+# Two hundred particles that wrap round the edges.
+e2e_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+
+# A blue desktop, so that the saver's black background shows where it is drawn. The painter
+# stays connected: when the last client leaves, the server resets and the root turns black.
+e2e_tool paint_root -lX11 <<'CPP'
+#include <X11/Xlib.h>
+#include <cstdio>
+int main() {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return 2;
+  const Window root = DefaultRootWindow(d);
+  XSetWindowBackground(d, root, 0x0000FF);
+  XClearWindow(d, root);
+  XSync(d, False);
+  std::puts("painted");
+  std::fflush(stdout);
+  for (XEvent e;;) XNextEvent(d, &e);
+}
+CPP
+"$E2E_DIR/paint_root" >"$E2E_DIR/paint_root.out" 2>/dev/null &
+E2E_PIDS+=($!)
+for i in $(seq 1 100); do
+  [ -s "$E2E_DIR/paint_root.out" ] && break
+  sleep 0.05
+done
+e2e_shot "$E2E_DIR/desktop.png"
+[ "$(e2e_pixel "$E2E_DIR/desktop.png" 400 300)" = "0 0 255" ] || fail "the desktop is not blue"
+
+# blue FILE: how many of the screen's pixels are still the desktop's blue.
+blue() {
+  convert "$1" -fill black +opaque 'rgb(0,0,255)' -fill white -opaque 'rgb(0,0,255)' \
+    -colorspace Gray -format '%[fx:mean*w*h]' info:
+}
+
+for option in -root --root; do
+  e2e_launch "$option"
+  sleep 2
+  kill -0 "$E2E_PID" 2>/dev/null || fail "($option) the saver ended: $(cat "$E2E_DIR/vornel.out")"
+  e2e_shot "$E2E_DIR/root.png"
+  [ "$(viewable_windows)" = 0 ] || fail "($option) the saver mapped a window of its own"
+  [ -z "$(xdotool search --name '^Vornel' 2>/dev/null || true)" ] || fail "($option) a Vornel window exists"
+  shown=$(e2e_fraction_not_black "$E2E_DIR/root.png")
+  awk -v f="$shown" 'BEGIN { exit !(f > 0 && f < 0.1) }' || fail "($option) no particles on a black root: $shown lit"
+  # The whole root is the saver's: no blue is left anywhere.
+  left=$(blue "$E2E_DIR/root.png")
+  [ "$left" = 0 ] || fail "($option) $left pixels of the desktop still show"
+  # Frames go on: the picture changes.
+  sleep 0.5
+  e2e_shot "$E2E_DIR/later.png"
+  moved=$(compare -metric AE "$E2E_DIR/root.png" "$E2E_DIR/later.png" null: 2>&1 || true)
+  [ "$moved" != 0 ] || fail "($option) the particles do not move"
+  kill -TERM "$E2E_PID"
+  e2e_wait_exit "$E2E_PID" 1 || fail "($option) the saver still runs 1 s after SIGTERM"
+done
+echo "ok: $shown of the root lit"

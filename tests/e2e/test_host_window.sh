@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# A host's window (XSCREENSAVER_WINDOW, or -window-id): the saver draws into it and nowhere
+# else, maps no window of its own, follows the window when it grows, ends at once on SIGTERM,
+# and ends by itself when the host destroys the window.
+source "$E2E_LIB"
+e2e_start 800x600
+
+# host_window X Y W H: maps a plain blue window (as a host's would be), which lives until killed.
+# Its id is in $HOST_WID, its pid in $HOST_PID. Call it directly, not in $(...).
+host_window() {
+  e2e_tool host_window -lX11 <<'CPP'
+#include <X11/Xlib.h>
+#include <cstdio>
+#include <cstdlib>
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr || argc < 5) return 2;
+  const int s = DefaultScreen(d);
+  const Window w = XCreateSimpleWindow(d, RootWindow(d, s), std::atoi(argv[1]), std::atoi(argv[2]),
+                                       std::atoi(argv[3]), std::atoi(argv[4]), 0, 0, 0x0000FF);
+  XSelectInput(d, w, ExposureMask);
+  XMapWindow(d, w);
+  XEvent e;
+  do XNextEvent(d, &e); while (e.type != Expose);
+  std::printf("0x%lx\n", w);
+  std::fflush(stdout);
+  for (;;) XNextEvent(d, &e);
+}
+CPP
+  "$E2E_DIR/host_window" "$@" >"$E2E_DIR/host_window.out" 2>/dev/null &
+  HOST_PID=$!
+  E2E_PIDS+=("$HOST_PID")
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$E2E_DIR/host_window.out" ] && { HOST_WID=$(head -n1 "$E2E_DIR/host_window.out"); return 0; }
+    sleep 0.05
+  done
+  fail "the host's window did not appear"
+}
+
+# viewable_windows: how many children of the root are mapped and viewable.
+viewable_windows() {
+  local n=0 id
+  for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ { print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && n=$((n + 1))
+  done
+  echo "$n"
+}
+
+# lit FILE GEOMETRY: share of the region's pixels whose brightest channel exceeds 16/255.
+lit() {
+  convert "$1" -crop "$2" +repage -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
+    -format '%[fx:mean]' info:
+}
+
+# blue FILE GEOMETRY: how many of the region's pixels are the host window's own blue.
+blue() {
+  convert "$1" -crop "$2" +repage -fill black +opaque 'rgb(0,0,255)' -fill white -opaque 'rgb(0,0,255)' \
+    -colorspace Gray -format '%[fx:mean*w*h]' info:
+}
+
+# Two hundred particles that wrap round the edges.
+e2e_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+
+for how in environment option; do
+  host_window 100 80 400 300
+  wid=$HOST_WID
+  e2e_shot "$E2E_DIR/before.png"
+  windows_before=$(viewable_windows)
+  if [ "$how" = environment ]; then
+    # The environment wins over the command line's -root.
+    XSCREENSAVER_WINDOW=$wid e2e_launch --root
+  else
+    e2e_launch -window-id "$wid"
+  fi
+  sleep 2
+  kill -0 "$E2E_PID" 2>/dev/null || fail "($how) the saver ended: $(cat "$E2E_DIR/vornel.out")"
+  e2e_shot "$E2E_DIR/inside.png"
+  [ "$(viewable_windows)" = "$windows_before" ] || fail "($how) the saver mapped a window of its own"
+  [ "$(e2e_count_windows '^Vornel')" = 0 ] || fail "($how) a Vornel window is visible"
+  inside=$(lit "$E2E_DIR/inside.png" 400x300+100+80)
+  awk -v f="$inside" 'BEGIN { exit !(f > 0 && f < 0.5) }' || fail "($how) no particles in the host's window: $inside lit"
+  [ "$(blue "$E2E_DIR/inside.png" 400x300+100+80)" = 0 ] || fail "($how) the host's window is not all the saver's"
+  # Nothing outside the window changed.
+  for region in 800x80+0+0 100x600+0+0 300x600+500+0 800x220+0+380; do
+    convert "$E2E_DIR/before.png" -crop "$region" +repage "PNG24:$E2E_DIR/a.png"
+    convert "$E2E_DIR/inside.png" -crop "$region" +repage "PNG24:$E2E_DIR/b.png"
+    diff=$(compare -metric AE "$E2E_DIR/a.png" "$E2E_DIR/b.png" null: 2>&1 || true)
+    [ "$diff" = 0 ] || fail "($how) the saver drew outside the host's window ($region: $diff pixels)"
+  done
+
+  if [ "$how" = environment ]; then
+    # The host makes its window larger: the saver covers the new area at once.
+    xdotool windowsize "$wid" 600 400
+    sleep 1
+    e2e_shot "$E2E_DIR/grown.png"
+    [ "$(blue "$E2E_DIR/grown.png" 600x400+100+80)" = 0 ] || fail "the saver did not follow the window to 600 x 400"
+    grown=$(lit "$E2E_DIR/grown.png" 600x400+100+80)
+    awk -v f="$grown" 'BEGIN { exit !(f > 0) }' || fail "no particles after the window grew"
+    start=$(date +%s.%N)
+    kill -TERM "$E2E_PID"
+    e2e_wait_exit "$E2E_PID" 1 || fail "the saver still runs 1 s after SIGTERM"
+    end=$(date +%s.%N)
+    [ "$E2E_RC" = 143 ] || fail "status $E2E_RC after SIGTERM, expected 143"
+    elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+    awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "SIGTERM took ${elapsed} s"
+  else
+    # The host destroys its window without a signal: the saver has nowhere to draw and ends.
+    kill "$HOST_PID"
+    e2e_wait_exit "$E2E_PID" 2 || fail "the saver outlived its host's window"
+    [ "$E2E_RC" = 0 ] || fail "status $E2E_RC when the host's window went away"
+  fi
+  kill "$HOST_PID" 2>/dev/null || true
+  wait "$HOST_PID" 2>/dev/null || true
+  : >"$E2E_DIR/host_window.out"
+done
+
+# A window id that names no window: a message on the standard error, status 1, no window.
+e2e_launch -window-id 0x3fffff0
+e2e_wait_exit "$E2E_PID" 5 || fail "the saver runs without a window to draw into"
+[ "$E2E_RC" = 1 ] || fail "status $E2E_RC for a missing window, expected 1"
+grep -q 'no window 0x3fffff0' "$E2E_DIR/vornel.out" || fail "no message for a missing window: $(cat "$E2E_DIR/vornel.out")"
+echo "ok: $inside of the window lit, SIGTERM after ${elapsed} s"
