@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Under the real XScreenSaver daemon, configured to run the saver as an installed copy (in a
+# folder its user cannot write, with the settings in ~/.config/vornel): activating the screen
+# saver starts it in the daemon's window and shows the particles, deactivating it ends the
+# process.
+source "$E2E_LIB"
+command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (scripts/bootstrap installs it)"
+e2e_start 800x600
+
+# The daemon launches no screen saver as root, so as root it runs as "nobody".
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+user_id=$("${as_user[@]}" id -u)
+
+chmod 755 "$E2E_DIR"
+install=$E2E_DIR/xs
+mkdir -p "$install/libexec" "$install/home/.config/vornel" "$install/run"
+cp "$E2E_DIR/vornel" "$install/libexec/vornel"
+chmod 755 "$install" "$install/libexec"
+chmod 700 "$install/run"
+# Two hundred particles that wrap round the edges, in the user's own settings file.
+e2e_settings "$install/home/.config/vornel/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+cat >"$install/home/.xscreensaver" <<EOF_CONFIG
+mode: one
+selected: 0
+lock: False
+fade: False
+unfade: False
+splash: False
+timeout: 0:30:00
+programs: $install/libexec/vornel --root
+EOF_CONFIG
+[ "$user_id" = "$(id -u)" ] || chown -R nobody:nogroup "$install/home" "$install/run"
+
+as_daemon_user() {
+  "${as_user[@]}" env HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" "$@"
+}
+
+as_daemon_user xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
+E2E_PIDS+=($!)
+ready=
+for i in $(seq 1 100); do
+  as_daemon_user xscreensaver-command -time >/dev/null 2>&1 && { ready=1; break; }
+  sleep 0.1
+done
+[ -n "$ready" ] || fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+
+saver_pid() { pgrep -u "$user_id" -f "^$install/libexec/vornel --root" | head -n1 || true; }
+[ -z "$(saver_pid)" ] || fail "the saver runs before the screen saver was activated"
+
+as_daemon_user xscreensaver-command -activate >/dev/null
+pid=
+for i in $(seq 1 100); do
+  pid=$(saver_pid)
+  [ -n "$pid" ] && break
+  sleep 0.1
+done
+[ -n "$pid" ] || fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' ||
+  fail "the daemon gave the saver no window"
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "the saver ended: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+e2e_shot "$E2E_DIR/active.png"
+shown=$(e2e_fraction_not_black "$E2E_DIR/active.png")
+# A single particle (what a missing settings file gives) would light a few pixels; two hundred
+# light a few hundred.
+lit=$(convert "$E2E_DIR/active.png" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
+  -format '%[fx:mean*w*h]' info:)
+awk -v n="$lit" -v f="$shown" 'BEGIN { exit !(n >= 100 && f < 0.1) }' ||
+  fail "no particles on the blanked screen: $lit pixels lit"
+[ ! -e "$install/libexec/Vornel.ini" ] || fail "a settings file appeared beside the installed saver"
+
+as_daemon_user xscreensaver-command -deactivate >/dev/null
+gone=
+for i in $(seq 1 50); do
+  kill -0 "$pid" 2>/dev/null || { gone=1; break; }
+  sleep 0.1
+done
+[ -n "$gone" ] || fail "the saver still runs 5 s after the screen saver was deactivated"
+as_daemon_user xscreensaver-command -exit >/dev/null 2>&1 || true
+echo "ok: $lit pixels lit under XScreenSaver; the saver ended on deactivation"
