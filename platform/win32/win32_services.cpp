@@ -104,6 +104,11 @@ class Win32Services final : public Services {
     if (under == nullptr || GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) return;
     const LRESULT hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
     SendMessageW(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(hit, WM_MOUSEMOVE));
+    // The system may carry the change to the screen by a message sent to this thread (Wine
+    // does); take the sent messages now, or the change would wait for the caller's next pump,
+    // which in the click handler's half-second wait comes only at its end.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
 
   Canvas& ShowSaverWindow(std::function<void()> onClick) override {

@@ -122,6 +122,23 @@ w32_texts() {
 # w32_control TITLE ID: the spy's line for one control.
 w32_control() { w32_spy controls "$1" | grep -E "^id=$2 " | head -n1; }
 
+# w32_id_of TITLE TEXT: the identifier of the control whose text is TEXT.
+w32_id_of() {
+  local line
+  line=$(w32_spy controls "$1" | grep -E " text=$2\$" | head -n1)
+  [ -n "$line" ] || fail "no control reading '$2' in the window titled $1"
+  w32_field "$line" id
+}
+
+# w32_replace_text TITLE ID TEXT: clicks into a text box, deletes what it holds, types TEXT.
+w32_replace_text() {
+  w32_click_control "$1" "$2"
+  xdotool key End
+  local i
+  for i in $(seq 1 8); do xdotool key BackSpace; done
+  [ -z "$3" ] || xdotool type --delay 40 "$3"
+}
+
 # w32_click_control TITLE ID: clicks the middle of a control, as a person would.
 w32_click_control() {
   local line client rect cx cy l t w h
@@ -142,9 +159,9 @@ w32_fraction_not_black() {
   convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:
 }
 
-# w32_blobs FILE: how many separate lit spots (8-connected, brighter than 16/255) the shot holds.
+# w32_blobs FILE: how many separate spots (8-connected pixels that are not black) the shot holds.
 w32_blobs() {
-  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
+  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 0 \
     -define connected-components:verbose=true -connected-components 8 null: |
     awk 'NR > 1 && $NF == "gray(255)" { n++ } END { print n + 0 }'
 }

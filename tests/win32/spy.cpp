@@ -4,6 +4,7 @@
 //   vornel-spy windows TITLE    every visible top-level window so titled, one per line
 //   vornel-spy controls TITLE   the children of the first such window, in tab (creation) order
 //   vornel-spy focus TITLE      the identifier of the control that has the keyboard focus
+//   vornel-spy cursor -         the handle of the cursor now shown
 //
 // A window line:  hwnd=H class=C style=S exstyle=E rect=L,T,R,B client=L,T,R,B
 // A control line: id=N class=C style=S exstyle=E rect=L,T,W,H check=K image=I text=T
@@ -110,11 +111,19 @@ int Focus(const std::wstring& title) {
   return 0;
 }
 
+int Cursor() {
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetCursorInfo(&info)) return 1;
+  std::printf("%p\n", static_cast<void*>(info.hCursor));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vornel-spy windows|controls|focus TITLE\n");
+    std::fprintf(stderr, "usage: vornel-spy windows|controls|focus|cursor TITLE\n");
     return 2;
   }
   const std::wstring verb = argv[1];
@@ -123,6 +132,7 @@ int wmain(int argc, wchar_t** argv) {
   if (verb == L"windows") rc = Windows(title);
   else if (verb == L"controls") rc = Controls(title);
   else if (verb == L"focus") rc = Focus(title);
+  else if (verb == L"cursor") rc = Cursor();
   std::fflush(stdout);
   return rc;
 }

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Run mode: "/s" with a settings file of 200 particles covers the whole screen with one topmost
+# popup that has no task-bar button, draws the particles on black, and shows no pointer; keys
+# and pointer moves do nothing, and a click changes the pointer (the hourglass) and ends the process
+# about half a second later.
+source "$W32_LIB"
+w32_start 1024x768
+
+# 200 particles (ParticleMax 199), a one-point tail, every flag off, one phase of each kind:
+# they only drift, so the screen shows 200 dots.
+w32_settings "$INI" 199 0 0 0 0 0 0 0 1 1 0
+w32_launch /s
+wid=$(w32_wait_window '^Vornel$') || fail "no saver window"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,1024,768" ] || fail "the window is at $X,$Y, ${WIDTH}x$HEIGHT, not over the screen"
+line=$(w32_spy windows Vornel)
+[ "$(wc -l <<<"$line")" = 1 ] || fail "not one window: $line"
+style=0x$(w32_field "$line" style)
+exstyle=0x$(w32_field "$line" exstyle)
+(( style & 0x80000000 )) || fail "not a popup: $line"
+(( (style & 0x00C00000) == 0 )) || fail "it has a caption: $line"
+(( exstyle & 0x8 )) || fail "not topmost: $line"
+(( exstyle & 0x80 )) || fail "not a tool window (it would have a task-bar button): $line"
+
+sleep 1
+w32_shot "$E2E_DIR/run.png"
+lit=$(w32_fraction_not_black "$E2E_DIR/run.png")
+awk -v f="$lit" 'BEGIN { exit !(f > 0 && f < 0.02) }' || fail "a share of $lit of the screen is lit"
+# Dots that touch merge into one spot; most of the 200 stand alone.
+blobs=$(w32_blobs "$E2E_DIR/run.png")
+[ "$blobs" -ge 150 ] && [ "$blobs" -le 200 ] || fail "$blobs lit spots, not about 200 particles"
+
+xdotool mousemove 100 100 mousemove 700 500 mousemove 512 384
+xdotool key Escape space q Return alt+F4
+sleep 0.7
+kill -0 "$E2E_PID" 2>/dev/null || fail "a key press or a pointer move ended the saver"
+w32_pointer_pixels >/dev/null   # built before the clock starts
+[ "$(w32_pointer_pixels)" = 0 ] || fail "the pointer is visible over the saver window"
+
+# Under Wine a click on a full-screen window grabs the pointer, and the X pointer keeps the image
+# it had at the grab: the hourglass does not reach the screen there. What the program shows is
+# read from the system instead: the cursor changes from the invisible one at the click.
+before=$(w32_spy cursor -)
+start=$(date +%s.%N)
+xdotool click 1
+sleep 0.2
+after=$(w32_spy cursor -)
+[ -n "$before" ] && [ "$after" != "$before" ] || fail "the pointer did not change after the click ($before, $after)"
+w32_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click"
+end=$(date +%s.%N)
+[ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the click"
+elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+awk -v e="$elapsed" 'BEGIN { exit !(e >= 0.45 && e <= 2.0) }' || fail "the saver ended ${elapsed} s after the click, not about 0.5 s"
+echo "ok: $blobs spots; ended ${elapsed} s after the click"
