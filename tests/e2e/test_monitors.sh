@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Two monitors: the saver's window covers the primary one (Xinerama's first), a black window the
+# other, for as long as the saver runs; the pointer is invisible over both and a click on
+# either ends the saver. Drawing on the root (-root) maps no window even so.
+source "$E2E_LIB"
+
+# Two monitors: one 1600 x 600 screen split into two RandR monitors, which the server reports
+# through its Xinerama interface (what FLTK reads). Xvfb's own "+xinerama" with two -screen
+# options puts both screens at the origin, one over the other, so it cannot show this.
+e2e_start 1600x600
+# The monitors last while a client is connected: when the last one leaves, the server resets.
+xev -root -event property >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+sleep 0.2
+
+# monitors PRIMARY: the left and the right half, PRIMARY ("left" or "right") listed first.
+monitors() {
+  xrandr --delmonitor left >/dev/null 2>&1 || true
+  xrandr --delmonitor right >/dev/null 2>&1 || true
+  local left=left right=right
+  [ "$1" = left ] && left='*left' || right='*right'
+  xrandr --setmonitor "$right" 800/211x600/158+800+0 none >/dev/null
+  xrandr --setmonitor "$left" 800/211x600/158+0+0 screen >/dev/null
+  local heads
+  heads=$(xdpyinfo -ext XINERAMA | grep 'head #' | tr -s ' ' | tr '\n' ';')
+  if [ "$1" = left ]; then
+    [ "$heads" = " head #0: 800x600 @ 0,0; head #1: 800x600 @ 800,0;" ] || fail "monitors: $heads"
+  else
+    [ "$heads" = " head #0: 800x600 @ 800,0; head #1: 800x600 @ 0,0;" ] || fail "monitors: $heads"
+  fi
+}
+
+# geometry WID: "X Y W H" of a window's client area.
+geometry() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# brightest FILE GEOMETRY: the region's brightest channel value (0: all black).
+brightest() {
+  convert "$1" -crop "$2" +repage -separate -evaluate-sequence max -format '%[fx:int(maxima*255)]' info:
+}
+
+# Two hundred particles that wrap round the edges.
+e2e_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+
+# The primary on the left, a click on the cover; then the primary on the right, a click on the
+# saver window.
+for round in left:cover right:saver; do
+  primary=${round%:*} clicked=${round#*:}
+  if [ "$primary" = left ]; then saver_at="0 0 800 600" cover_at="800 0 800 600" cover_x=800 saver_x=0
+  else saver_at="800 0 800 600" cover_at="0 0 800 600" cover_x=0 saver_x=800
+  fi
+  monitors "$primary"
+  e2e_launch /s
+  saver=$(e2e_wait_window '^Vornel$') || fail "no saver window"
+  cover=$(e2e_wait_window '^Vornel cover$') || fail "no window over the second monitor"
+  [ "$(geometry "$saver")" = "$saver_at" ] || fail "the saver window is at $(geometry "$saver")"
+  [ "$(geometry "$cover")" = "$cover_at" ] || fail "the cover is at $(geometry "$cover")"
+  [ "$(e2e_count_windows '^Vornel')" = 2 ] || fail "$(e2e_count_windows '^Vornel') windows for two monitors"
+  sleep 1.5
+  e2e_shot "$E2E_DIR/both.png"
+  first=$(convert "$E2E_DIR/both.png" -crop "800x600+$saver_x+0" +repage -colorspace RGB -separate \
+    -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:)
+  awk -v f="$first" 'BEGIN { exit !(f > 0 && f < 0.1) }' || fail "no particles on the primary monitor: $first lit"
+  [ "$(brightest "$E2E_DIR/both.png" "800x600+$cover_x+0")" = 0 ] || fail "the other monitor is not black"
+  # Still there a while later: the cover lasts as long as the saver runs.
+  sleep 1
+  [ "$(e2e_count_windows '^Vornel cover$')" = 1 ] || fail "the cover went away while the saver runs"
+  xdotool mousemove $((cover_x + 400)) 300
+  sleep 0.3
+  [ "$(e2e_pointer_pixels)" = 0 ] || fail "the pointer shows over the cover"
+  if [ "$clicked" = cover ]; then
+    xdotool click 1
+  else
+    xdotool mousemove $((saver_x + 400)) 300 click 1
+  fi
+  e2e_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click on the $clicked"
+  for i in $(seq 1 40); do
+    [ "$(e2e_count_windows '^Vornel')" = 0 ] && break
+    sleep 0.05
+  done
+  [ "$(e2e_count_windows '^Vornel')" = 0 ] || fail "windows outlived the saver (click on the $clicked)"
+done
+
+# On the root window the saver draws over both monitors and maps nothing.
+e2e_launch -root
+sleep 1.5
+kill -0 "$E2E_PID" 2>/dev/null || fail "the saver on the root ended: $(cat "$E2E_DIR/vornel.out")"
+[ "$(e2e_count_windows '.')" = 0 ] || fail "a window is mapped while drawing on the root"
+e2e_shot "$E2E_DIR/root.png"
+for half in 800x600+0+0 800x600+800+0; do
+  [ "$(brightest "$E2E_DIR/root.png" "$half")" != 0 ] || fail "no particles on the root's $half"
+done
+kill -TERM "$E2E_PID"
+e2e_wait_exit "$E2E_PID" 1 || fail "the saver on the root still runs 1 s after SIGTERM"
+echo "ok: saver on the primary monitor ($first lit), the other black, a click on either ends it"
