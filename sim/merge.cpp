@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/collision.h"
+#include "sim/merge_grid.h"
 #include "sim/numeric.h"
 
 namespace sim {
@@ -58,9 +59,67 @@ void Pause(float mass, platform::EventPump& pump) {
   for (double t = 0; t < pumps; ++t) pump.DoEvents();
 }
 
+// The grid and the candidate list, kept between passes so that a pass allocates nothing once
+// the population's size has been seen.
+struct MergeScratch {
+  detail::CollisionGrid grid;
+  std::vector<int> candidates;
+};
+
+MergeScratch& Scratch() {
+  static MergeScratch scratch;
+  return scratch;
+}
+
 }  // namespace
 
 void MergeCollisions(World& w, platform::Canvas& surface, platform::EventPump& pump) {
+  if (w.S.Collisions == 0 || w.S.ParticleMax < 1) return;
+  std::vector<Particle>& ps = w.Particles;
+  assert(w.S.ParticleMax < static_cast<int>(ps.size()));
+  MergeScratch& scratch = Scratch();
+  detail::CollisionGrid& grid = scratch.grid;
+  grid.Build(w);
+  // The scalar pass, for each i, merges the first j from its cursor on that the collision test
+  // accepts, then looks again from that same slot (which now holds the last live particle).
+  // Between two merges nothing changes, so finding that first j among the grid's candidates
+  // (all the others would be rejected) merges the same pairs in the same order.
+  for (int i = 0; i <= w.S.ParticleMax; ++i) {
+    int first = i + 1;
+    while (first <= w.S.ParticleMax) {
+      int j = -1;
+      if (grid.Candidates(w, i, first, scratch.candidates)) {
+        for (int c : scratch.candidates) {
+          if (CheckCollision(w, i, c)) {
+            j = c;
+            break;
+          }
+        }
+      } else {
+        for (int k = first; k <= w.S.ParticleMax; ++k) {
+          const std::size_t sk = static_cast<std::size_t>(k);
+          if (ps[static_cast<std::size_t>(i)].CollisionPhase == ps[sk].CollisionPhase &&
+              CheckCollision(w, i, k)) {
+            j = k;
+            break;
+          }
+        }
+      }
+      if (j < 0) break;
+      Particle& a = ps[static_cast<std::size_t>(i)];
+      Absorb(a, ps[static_cast<std::size_t>(j)], w.S.TailMax);
+      const int lastLive = w.S.ParticleMax;
+      if (j != lastLive) ps[static_cast<std::size_t>(j)] = ps[static_cast<std::size_t>(lastLive)];
+      w.S.ParticleMax = static_cast<std::int16_t>(lastLive - 1);
+      grid.Remove(j, lastLive);
+      surface.SetDrawWidth(2);
+      Pause(a.Mass, pump);
+      first = j;
+    }
+  }
+}
+
+void MergeCollisionsReference(World& w, platform::Canvas& surface, platform::EventPump& pump) {
   if (w.S.Collisions == 0) return;
   std::vector<Particle>& ps = w.Particles;
   assert(w.S.ParticleMax < static_cast<int>(ps.size()));
