@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Under the real XScreenSaver daemon, configured to run the saver as an installed copy (in a
-# folder its user cannot write, with the settings in ~/.config/vornel): activating the screen
-# saver starts it in the daemon's window and shows the particles, deactivating it ends the
-# process.
+# Under the real XScreenSaver daemon, running the copy that "cmake --install" puts in a folder
+# its user cannot write, with the command that the installed vornel.xml gives and the settings
+# in ~/.config/vornel: activating the screen saver starts it in the daemon's window and shows the
+# particles, deactivating it ends the process.
 source "$E2E_LIB"
 command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (scripts/bootstrap installs it)"
 e2e_start 800x600
@@ -16,9 +16,19 @@ user_id=$("${as_user[@]}" id -u)
 
 chmod 755 "$E2E_DIR"
 install=$E2E_DIR/xs
-mkdir -p "$install/libexec" "$install/home/.config/vornel" "$install/run"
-cp "$E2E_DIR/vornel" "$install/libexec/vornel"
-chmod 755 "$install" "$install/libexec"
+cmake --install "$E2E_BIN/.." --prefix "$install/usr" >"$E2E_DIR/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
+hacks=$install/usr/libexec/xscreensaver
+xml=$install/usr/share/xscreensaver/config/vornel.xml
+[ -x "$hacks/vornel" ] || fail "no program in libexec/xscreensaver"
+[ -f "$xml" ] || fail "no vornel.xml in share/xscreensaver/config"
+# The command as XScreenSaver's settings program builds it: the hack's name and its arguments.
+name=$(sed -n 's/.*<screensaver name="\([^"]*\)".*/\1/p' "$xml")
+args=$(sed -n 's/.*<command arg="\([^"]*\)".*/\1/p' "$xml")
+command="$name $args"
+[ "$command" = "vornel --root" ] || fail "vornel.xml gives the command '$command'"
+mkdir -p "$install/home/.config/vornel" "$install/run"
+chmod -R a+rX "$install"
 chmod 700 "$install/run"
 # Two hundred particles that wrap round the edges, in the user's own settings file.
 e2e_settings "$install/home/.config/vornel/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
@@ -30,12 +40,15 @@ fade: False
 unfade: False
 splash: False
 timeout: 0:30:00
-programs: $install/libexec/vornel --root
+programs: $command
 EOF_CONFIG
 [ "$user_id" = "$(id -u)" ] || chown -R nobody:nogroup "$install/home" "$install/run"
 
+# The daemon puts its own hacks' folder (/usr/libexec/xscreensaver) first in the hacks' PATH;
+# this installation's folder stands in for it.
 as_daemon_user() {
-  "${as_user[@]}" env HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" "$@"
+  "${as_user[@]}" env HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
+    PATH="$hacks:$PATH" "$@"
 }
 
 as_daemon_user xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
@@ -47,7 +60,7 @@ for i in $(seq 1 100); do
 done
 [ -n "$ready" ] || fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
 
-saver_pid() { pgrep -u "$user_id" -f "^$install/libexec/vornel --root" | head -n1 || true; }
+saver_pid() { pgrep -u "$user_id" -x vornel | head -n1 || true; }
 [ -z "$(saver_pid)" ] || fail "the saver runs before the screen saver was activated"
 
 as_daemon_user xscreensaver-command -activate >/dev/null
@@ -58,6 +71,7 @@ for i in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$pid" ] || fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+[ "$(readlink "/proc/$pid/exe")" = "$hacks/vornel" ] || fail "the daemon started $(readlink "/proc/$pid/exe")"
 tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' ||
   fail "the daemon gave the saver no window"
 sleep 2
@@ -70,7 +84,7 @@ lit=$(convert "$E2E_DIR/active.png" -colorspace RGB -separate -evaluate-sequence
   -format '%[fx:mean*w*h]' info:)
 awk -v n="$lit" -v f="$shown" 'BEGIN { exit !(n >= 100 && f < 0.1) }' ||
   fail "no particles on the blanked screen: $lit pixels lit"
-[ ! -e "$install/libexec/Vornel.ini" ] || fail "a settings file appeared beside the installed saver"
+[ ! -e "$hacks/Vornel.ini" ] || fail "a settings file appeared beside the installed saver"
 
 as_daemon_user xscreensaver-command -deactivate >/dev/null
 gone=
