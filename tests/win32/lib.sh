@@ -1,6 +1,7 @@
 # Shared set-up for the Windows end-to-end tests: each test gets its own Xvfb on a free display,
 # its own copy of the run's Wine prefix (so its own Wine server and instance mutex) and its own
-# copy of Vornel.scr in a folder whose name holds a blank (so its settings file is its own).
+# copy of Vornel.scr in a folder whose name holds blanks and characters beyond ASCII (so its
+# settings file is its own, and every test goes through the program's handling of such paths).
 # Source it, then call w32_start.
 set -euo pipefail
 
@@ -34,7 +35,7 @@ w32_start() {
     [ -e "$f" ] && cp --remove-destination "$f" "$E2E_DIR/prefix/"
   done
   export WINEPREFIX="$E2E_DIR/prefix"
-  APP_DIR="$E2E_DIR/Screen Savers"
+  APP_DIR="$E2E_DIR/Screen Savers Vörnel €"
   mkdir -p "$APP_DIR"
   cp "$W32_SCR" "$APP_DIR/Vornel.scr"
   INI="$APP_DIR/Vornel.ini"
