@@ -1,9 +1,11 @@
-// Baseline cost of the simulation's quadratic passes on random populations of a full-HD
-// surface: gravity (N * (N - 1) pair evaluations) and merging (N * (N - 1) / 2 pair tests).
+// The simulation's quadratic passes on random populations of a full-HD surface, the fast
+// entries side by side with the scalar references on the same populations: gravity
+// (N * (N - 1) pair evaluations) and merging (up to N * (N - 1) / 2 pair tests).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
 
 #include "platform/canvas.h"
 #include "platform/random.h"
@@ -65,29 +67,58 @@ void SetPairRate(benchmark::State& state, double pairsPerIteration) {
       benchmark::Counter(pairsPerIteration, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-template <void (*Gravity)(sim::World&, std::int32_t, std::int32_t)>
-void BM_Gravity(benchmark::State& state) {
+// The population of one size, built once per process: building one of 10000 runs the
+// reference gravity, over a second.
+const sim::World& Population(int count) {
+  static std::map<int, sim::World> cache;
+  auto it = cache.find(count);
+  if (it == cache.end()) it = cache.emplace(count, RandomPopulation(count)).first;
+  return it->second;
+}
+
+void BM_GravityReference(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  sim::World w = RandomPopulation(n);
+  sim::World w = Population(n);
   for (auto _ : state) {
-    Gravity(w, 1920, 1080);
+    sim::ComputeGravityReference(w, 1920, 1080);
     benchmark::DoNotOptimize(w.Particles.data());
     benchmark::ClobberMemory();
   }
   SetPairRate(state, static_cast<double>(n) * (n - 1));
 }
 
-void BM_MergeCollisions(benchmark::State& state) {
+// Arguments: particles, threads (0: all), kernel (0 automatic, 1 portable). Wall time is the
+// figure; the CPU column is the whole process's processor time, all threads together.
+void BM_Gravity(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const sim::World start = RandomPopulation(n);
+  sim::SetGravityThreads(static_cast<int>(state.range(1)));
+  sim::SetGravityPath(state.range(2) == 1 ? sim::GravityPath::Portable : sim::GravityPath::Auto);
+  sim::World w = Population(n);
+  for (auto _ : state) {
+    sim::ComputeGravity(w, 1920, 1080);
+    benchmark::DoNotOptimize(w.Particles.data());
+    benchmark::ClobberMemory();
+  }
+  SetPairRate(state, static_cast<double>(n) * (n - 1));
+  state.counters["threads"] = sim::GravityThreads();
+  state.SetLabel(sim::ActiveGravityPath() == sim::GravityPath::Avx2 ? "avx2" : "portable");
+  sim::SetGravityThreads(0);
+  sim::SetGravityPath(sim::GravityPath::Auto);
+}
+
+template <void (*Merge)(sim::World&, platform::Canvas&, platform::EventPump&)>
+void BM_Merge(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const sim::World& start = Population(n);
   platform::Canvas surface = FullHdSurface();
   NoEvents pump;
   int merged = 0;
+  sim::World w = start;
   for (auto _ : state) {
     state.PauseTiming();
-    sim::World w = start;  // merging changes the population: every pass starts afresh
+    w = start;  // merging changes the population: every pass starts afresh
     state.ResumeTiming();
-    sim::MergeCollisions(w, surface, pump);
+    Merge(w, surface, pump);
     merged = n - (w.S.ParticleMax + 1);
     benchmark::DoNotOptimize(w.Particles.data());
   }
@@ -95,17 +126,27 @@ void BM_MergeCollisions(benchmark::State& state) {
   state.counters["merges"] = merged;
 }
 
-BENCHMARK(BM_Gravity<sim::ComputeGravityReference>)
+BENCHMARK(BM_GravityReference)
     ->Name("ComputeGravityReference")
-    ->Arg(100)->Arg(1000)->Arg(5000)
+    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Gravity<sim::ComputeGravity>)
+BENCHMARK(BM_Gravity)
     ->Name("ComputeGravity")
-    ->Arg(100)->Arg(1000)->Arg(5000)
+    ->ArgNames({"n", "threads", "portable"})
+    ->Args({100, 1, 0})->Args({100, 0, 0})
+    ->Args({1000, 1, 0})->Args({1000, 0, 0})
+    ->Args({5000, 1, 0})->Args({5000, 0, 0})
+    ->Args({10000, 1, 0})->Args({10000, 2, 0})->Args({10000, 0, 0})
+    ->Args({10000, 1, 1})
+    ->UseRealTime()->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MergeCollisions)
+BENCHMARK(BM_Merge<sim::MergeCollisionsReference>)
+    ->Name("MergeCollisionsReference")
+    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Merge<sim::MergeCollisions>)
     ->Name("MergeCollisions")
-    ->Arg(100)->Arg(1000)->Arg(5000)
+    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

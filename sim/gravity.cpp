@@ -1,6 +1,7 @@
 #include "sim/gravity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -26,9 +27,9 @@ float Accumulate(float acc, float offset, float ratio, float d) {
   return Sng(next);
 }
 
-// Below this many particles a frame's gravity takes well under a tenth of a millisecond on one
-// thread, less than waking the workers costs (measured with the bench_sim benchmarks).
-constexpr int DefaultParallelMinimum = 384;
+// Below this many particles a frame's gravity takes under 0.2 ms on one thread, and waking
+// the workers on a busy machine (about 0.1 ms) saves little or nothing.
+constexpr int DefaultParallelMinimum = 320;
 
 // The state of the fast path between frames: settings, the worker pool and the columns, which
 // are kept so that a frame allocates nothing once the population's size has been seen.
@@ -133,19 +134,26 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
                                            : detail::GravityBlocksPortable;
 
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
-  const int threads = count < e.parallelMinimum ? 1 : std::min(GravityThreads(), blocks);
+  const int threads = count < e.parallelMinimum ? 1 : GravityThreads();
   std::vector<Particle>& ps = w.Particles;
-  // Each part computes a contiguous run of blocks (every pulled particle costs the same, so
-  // equal runs balance) and stores its own particles' results.
-  auto part = [&](int index) {
-    const int first = static_cast<int>(static_cast<long long>(blocks) * index / threads);
-    const int end = static_cast<int>(static_cast<long long>(blocks) * (index + 1) / threads);
-    kernel(c, first, end);
-    const int iEnd = std::min(end * detail::GravityBlock, count);
-    for (int i = first * detail::GravityBlock; i < iEnd; ++i) {
-      Particle& p = ps[static_cast<std::size_t>(i)];
-      p.AX = c.AX[i];
-      p.AY = c.AY[i];
+  // Each part claims runs of blocks until none is left and stores its particles' results.
+  // Every block is computed alone, so who computes which does not change a bit; claiming
+  // rather than a fixed share keeps the parts finishing together when other processes take
+  // some of the processors. About sixteen runs per thread balance well at little cost.
+  const int run = std::max(1, blocks / (threads * 16));
+  std::atomic<int> nextBlock{0};
+  auto part = [&](int) {
+    for (;;) {
+      const int first = nextBlock.fetch_add(run, std::memory_order_relaxed);
+      if (first >= blocks) return;
+      const int end = std::min(first + run, blocks);
+      kernel(c, first, end);
+      const int iEnd = std::min(end * detail::GravityBlock, count);
+      for (int i = first * detail::GravityBlock; i < iEnd; ++i) {
+        Particle& p = ps[static_cast<std::size_t>(i)];
+        p.AX = c.AX[i];
+        p.AY = c.AY[i];
+      }
     }
   };
   if (threads == 1) {
@@ -156,7 +164,7 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
     e.pool.reset();
     e.pool = std::make_unique<ThreadPool>(GravityThreads());
   }
-  e.pool->Run(threads, part);
+  e.pool->Run(part);
 }
 
 void ComputeGravityReference(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {

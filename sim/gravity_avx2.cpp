@@ -52,8 +52,14 @@ VORNEL_AVX2 inline __m256d Accumulate(__m256d acc, __m256d offset, __m256d q, __
   return _mm256_blendv_pd(acc, RoundToSingle(next), _mm256_and_pd(stepOk, fits));
 }
 
-// The double-precision part of one pair step for lanes 4H .. 4H + 3.
-template <bool Wrap, int H>
+// The double-precision part of one pair step for lanes 4H .. 4H + 3. Guarded, it is the
+// scalar step with its two guards. Unguarded, a step that the guards would skip is taken
+// anyway, and it always leaves a non-finite accumulator, which later steps keep non-finite:
+// a non-finite ratio makes q non-finite; d2 = 0 happens only for dx = dy = 0 (a non-zero
+// offset squares to at least 2^-298, whose root is at least 2^-149), and 0 x (r / 0) is NaN;
+// a sum that does not fit rounds to an infinity or is NaN. The block is then done again,
+// guarded (see Blocks).
+template <bool Wrap, bool Guarded, int H>
 VORNEL_AVX2 inline void HalfStep(const GravityColumns& c, int j, const Pulled& p, __m256 dx,
                                  __m256 dy, __m256 ratio, __m256 take, Sums& s) {
   __m256d dxd = _mm256_cvtps_pd(Half<H>(dx));
@@ -65,35 +71,45 @@ VORNEL_AVX2 inline void HalfStep(const GravityColumns& c, int j, const Pulled& p
     dyd = RoundToSingle(_mm256_add_pd(dyd, _mm256_sub_pd(_mm256_set1_pd(c.YMinus[j]), p.YD[H])));
   }
   const __m256d r = _mm256_cvtps_pd(Half<H>(ratio));
-  // The single-lane mask widened to double lanes (all ones stays all ones).
-  const __m256d takeD =
-      _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(Half<H>(take))));
   // Squares of singles are exact in double; their sum and the root round once each.
   const __m256d sum = _mm256_add_pd(_mm256_mul_pd(dxd, dxd), _mm256_mul_pd(dyd, dyd));
   const __m256d d = RoundToSingle(_mm256_sqrt_pd(sum));
   const __m256d d2 = _mm256_mul_pd(d, d);
-  // "Divisor zero" as the scalar test reads it: a NaN d2 is not zero and goes on to fail the
-  // range test instead.
-  const __m256d stepOk = _mm256_and_pd(takeD, _mm256_cmp_pd(d2, _mm256_setzero_pd(), _CMP_NEQ_UQ));
   const __m256d q = _mm256_div_pd(r, d2);
-  s.AX[H] = Accumulate(s.AX[H], dxd, q, stepOk);
-  s.AY[H] = Accumulate(s.AY[H], dyd, q, stepOk);
+  if constexpr (Guarded) {
+    // The single-lane mask widened to double lanes (all ones stays all ones).
+    const __m256d takeD =
+        _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(Half<H>(take))));
+    // "Divisor zero" as the scalar test reads it: a NaN d2 is not zero and goes on to fail
+    // the range test instead.
+    const __m256d stepOk =
+        _mm256_and_pd(takeD, _mm256_cmp_pd(d2, _mm256_setzero_pd(), _CMP_NEQ_UQ));
+    s.AX[H] = Accumulate(s.AX[H], dxd, q, stepOk);
+    s.AY[H] = Accumulate(s.AY[H], dyd, q, stepOk);
+  } else {
+    s.AX[H] = RoundToSingle(_mm256_add_pd(s.AX[H], _mm256_mul_pd(dxd, q)));
+    s.AY[H] = RoundToSingle(_mm256_add_pd(s.AY[H], _mm256_mul_pd(dyd, q)));
+  }
 }
 
 // One j for all eight lanes. Outside the block (Middle false) no lane is j, and with LineUp
 // the sign of every lane is the same: flipAll. The single operations (the offsets, the ratio,
 // its sign and the factor 4) give the bits of the double operations rounded to single: one
 // IEEE operation on singles, and 53 >= 2 x 24 + 2 makes the double rounding innocuous.
-template <bool Wrap, bool LineUp, bool Middle>
+template <bool Wrap, bool LineUp, bool Guarded, bool Middle>
 VORNEL_AVX2 inline void Step(const GravityColumns& c, int j, const Pulled& p, __m256 flipAll,
                              Sums& s) {
+  static_assert(Guarded || !Middle, "the pair j = i is skipped only by the guarded step");
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(c.X[j]), p.X);
   const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(c.Y[j]), p.Y);
   __m256 ratio = _mm256_div_ps(_mm256_set1_ps(c.Mass[j]), p.Mass);
   // A pair whose ratio is not a finite single (a pulled mass of 0, or a tiny one) is skipped.
-  __m256 take = _mm256_cmp_ps(_mm256_andnot_ps(signBit, ratio),
-                              _mm256_set1_ps(__builtin_inff()), _CMP_LT_OQ);
+  __m256 take = _mm256_setzero_ps();
+  if constexpr (Guarded) {
+    take = _mm256_cmp_ps(_mm256_andnot_ps(signBit, ratio), _mm256_set1_ps(__builtin_inff()),
+                         _CMP_LT_OQ);
+  }
   __m256 flip = flipAll;
   if constexpr (Middle) {
     const __m256 jv = _mm256_set1_ps(static_cast<float>(j));
@@ -106,14 +122,38 @@ VORNEL_AVX2 inline void Step(const GravityColumns& c, int j, const Pulled& p, __
   }
   ratio = _mm256_xor_ps(ratio, flip);
   if constexpr (Wrap) ratio = _mm256_mul_ps(ratio, _mm256_set1_ps(4.0f));
-  HalfStep<Wrap, 0>(c, j, p, dx, dy, ratio, take, s);
-  HalfStep<Wrap, 1>(c, j, p, dx, dy, ratio, take, s);
+  HalfStep<Wrap, Guarded, 0>(c, j, p, dx, dy, ratio, take, s);
+  HalfStep<Wrap, Guarded, 1>(c, j, p, dx, dy, ratio, take, s);
+}
+
+// True when every lane of the four sums is finite.
+VORNEL_AVX2 inline bool AllFinite(const Sums& s) {
+  const __m256d inf = _mm256_set1_pd(__builtin_inf());
+  const __m256d absMask = _mm256_set1_pd(-0.0);
+  __m256d ok = _mm256_cmp_pd(_mm256_andnot_pd(absMask, s.AX[0]), inf, _CMP_LT_OQ);
+  ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_andnot_pd(absMask, s.AX[1]), inf, _CMP_LT_OQ));
+  ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_andnot_pd(absMask, s.AY[0]), inf, _CMP_LT_OQ));
+  ok = _mm256_and_pd(ok, _mm256_cmp_pd(_mm256_andnot_pd(absMask, s.AY[1]), inf, _CMP_LT_OQ));
+  return _mm256_movemask_pd(ok) == 0xf;
+}
+
+// The sums of one block over all j: below the block every lane has i > j (Sgn +1); above it
+// every real lane has i < j. The pairs inside the block, with j = i among them, are always
+// guarded.
+template <bool Wrap, bool LineUp, bool Guarded>
+VORNEL_AVX2 inline Sums BlockSums(const GravityColumns& c, const Pulled& p, int i0, int iEnd) {
+  const __m256 noFlip = _mm256_setzero_ps();
+  const __m256 flipEvery = _mm256_set1_ps(-0.0f);
+  Sums s;
+  s.AX[0] = s.AX[1] = s.AY[0] = s.AY[1] = _mm256_setzero_pd();
+  for (int j = 0; j < i0; ++j) Step<Wrap, LineUp, Guarded, false>(c, j, p, noFlip, s);
+  for (int j = i0; j < iEnd; ++j) Step<Wrap, LineUp, true, true>(c, j, p, noFlip, s);
+  for (int j = iEnd; j < c.Count; ++j) Step<Wrap, LineUp, Guarded, false>(c, j, p, flipEvery, s);
+  return s;
 }
 
 template <bool Wrap, bool LineUp>
 VORNEL_AVX2 void Blocks(const GravityColumns& c, int firstBlock, int endBlock) {
-  const __m256 noFlip = _mm256_setzero_ps();
-  const __m256 flipEvery = _mm256_set1_ps(-0.0f);
   const __m256 laneIndex = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   for (int b = firstBlock; b < endBlock; ++b) {
     const int i0 = b * GravityBlock;
@@ -128,12 +168,10 @@ VORNEL_AVX2 void Blocks(const GravityColumns& c, int firstBlock, int endBlock) {
     p.XD[1] = _mm256_cvtps_pd(Half<1>(p.X));
     p.YD[0] = _mm256_cvtps_pd(Half<0>(p.Y));
     p.YD[1] = _mm256_cvtps_pd(Half<1>(p.Y));
-    Sums s;
-    s.AX[0] = s.AX[1] = s.AY[0] = s.AY[1] = _mm256_setzero_pd();
-    // Below the block every lane has i > j (Sgn +1); above it every real lane has i < j.
-    for (int j = 0; j < i0; ++j) Step<Wrap, LineUp, false>(c, j, p, noFlip, s);
-    for (int j = i0; j < iEnd; ++j) Step<Wrap, LineUp, true>(c, j, p, noFlip, s);
-    for (int j = iEnd; j < c.Count; ++j) Step<Wrap, LineUp, false>(c, j, p, flipEvery, s);
+    // Most blocks never meet a guard: the unguarded steps then give the guarded bits. A
+    // non-finite sum shows that some step of the block would have been skipped.
+    Sums s = BlockSums<Wrap, LineUp, false>(c, p, i0, iEnd);
+    if (!AllFinite(s)) s = BlockSums<Wrap, LineUp, true>(c, p, i0, iEnd);
     // The lanes hold singles' values, so this conversion is exact.
     _mm256_storeu_ps(c.AX + i0, _mm256_set_m128(_mm256_cvtpd_ps(s.AX[1]), _mm256_cvtpd_ps(s.AX[0])));
     _mm256_storeu_ps(c.AY + i0, _mm256_set_m128(_mm256_cvtpd_ps(s.AY[1]), _mm256_cvtpd_ps(s.AY[0])));

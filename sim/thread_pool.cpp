@@ -1,7 +1,5 @@
 #include "sim/thread_pool.h"
 
-#include <cassert>
-
 namespace sim {
 
 ThreadPool::ThreadPool(int threads) {
@@ -13,49 +11,40 @@ ThreadPool::ThreadPool(int threads) {
 }
 
 ThreadPool::~ThreadPool() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
+  stop_ = true;
+  jobNumber_.fetch_add(1, std::memory_order_release);
+  jobNumber_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
 
-void ThreadPool::RunParts(int parts, PartFunction function, void* context) {
-  assert(parts >= 1 && parts <= Threads());
-  if (parts > 1) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      function_ = function;
-      context_ = context;
-      parts_ = parts;
-      pending_ = parts - 1;
-      ++jobNumber_;
-    }
-    wake_.notify_all();
+void ThreadPool::RunParts(PartFunction function, void* context) {
+  const bool shared = !workers_.empty();
+  if (shared) {
+    function_ = function;
+    context_ = context;
+    pending_.store(static_cast<int>(workers_.size()), std::memory_order_relaxed);
+    jobNumber_.fetch_add(1, std::memory_order_release);
+    jobNumber_.notify_all();
   }
   function(context, 0);
-  if (parts > 1) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return pending_ == 0; });
+  if (shared) {
+    // The wait returns at once when the workers are already done, else sleeps until the last
+    // one wakes it; the acquire makes their results visible here.
+    for (int left = pending_.load(std::memory_order_acquire); left != 0;
+         left = pending_.load(std::memory_order_acquire)) {
+      pending_.wait(left, std::memory_order_acquire);
+    }
   }
 }
 
 void ThreadPool::WorkerLoop(int part) {
-  std::uint64_t seen = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::uint32_t seen = 0;
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || jobNumber_ != seen; });
+    jobNumber_.wait(seen, std::memory_order_acquire);
+    seen = jobNumber_.load(std::memory_order_acquire);
     if (stop_) return;
-    seen = jobNumber_;
-    // A job with fewer parts than the pool has workers leaves the others asleep.
-    if (part >= parts_) continue;
-    const PartFunction function = function_;
-    void* const context = context_;
-    lock.unlock();
-    function(context, part);
-    lock.lock();
-    if (--pending_ == 0) finished_.notify_one();
+    function_(context_, part);
+    if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
   }
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // A small persistent set of worker threads for the simulation's quadratic passes. The saver
-// runs one job per frame and then waits 10 ms: idle workers block on a condition variable (the
-// processor sleeps) instead of spinning through that wait.
+// runs one job per frame and then waits 10 ms: idle workers block in an atomic wait (a futex
+// where the system has one: the processor sleeps) instead of spinning through that wait.
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,31 +22,29 @@ class ThreadPool {
   /// The number of parts that run at once, the caller included.
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
 
-  /// Runs job(part) for part = 0 .. parts - 1 and returns when every part is done. Part 0 runs
-  /// on the calling thread, part p on worker p; parts beyond Threads() are not allowed.
-  /// job is called concurrently from several threads and must not throw.
+  /// Runs job(part) once on every thread of the pool, part = 0 .. Threads() - 1, and returns
+  /// when every part is done. Part 0 runs on the calling thread. job is called concurrently
+  /// from several threads and must not throw. One caller at a time.
   template <class Job>
-  void Run(int parts, Job& job) {
-    RunParts(parts, [](void* context, int part) { (*static_cast<Job*>(context))(part); }, &job);
+  void Run(Job& job) {
+    RunParts([](void* context, int part) { (*static_cast<Job*>(context))(part); }, &job);
   }
 
  private:
   using PartFunction = void (*)(void* context, int part);
-  void RunParts(int parts, PartFunction function, void* context);
+  void RunParts(PartFunction function, void* context);
   void WorkerLoop(int part);
 
   std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable wake_;      // workers wait here for a new job
-  std::condition_variable finished_;  // the caller waits here for the last part
-  // Guarded by mutex_: the job, its number (workers run each number once), the parts still
-  // running on workers, and the request to stop.
+  // The job: written by the caller before it publishes a new job number, read by the workers
+  // after they see it (the release and acquire on jobNumber_ order them). Every worker takes
+  // part in every job and the caller waits for all of them, so no worker is still reading
+  // when the caller writes the next job.
   PartFunction function_ = nullptr;
   void* context_ = nullptr;
-  int parts_ = 0;
-  std::uint64_t jobNumber_ = 0;
-  int pending_ = 0;
   bool stop_ = false;
+  std::atomic<std::uint32_t> jobNumber_{0};  // workers sleep on it between jobs
+  std::atomic<int> pending_{0};              // the caller sleeps on it until it reaches 0
 };
 
 }  // namespace sim

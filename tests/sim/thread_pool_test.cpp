@@ -1,0 +1,68 @@
+#include "sim/thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace sim {
+namespace {
+
+TEST(ThreadPool, RunsEveryPartOnceEachOnItsOwnThread) {
+  for (int threads : {1, 2, 3, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ThreadPool pool(threads);
+    ASSERT_EQ(threads, pool.Threads());
+    std::vector<int> runs(static_cast<std::size_t>(threads), 0);
+    std::mutex m;
+    std::set<std::thread::id> ids;
+    auto job = [&](int part) {
+      std::lock_guard<std::mutex> lock(m);
+      ++runs[static_cast<std::size_t>(part)];
+      ids.insert(std::this_thread::get_id());
+    };
+    pool.Run(job);
+    EXPECT_EQ(std::vector<int>(static_cast<std::size_t>(threads), 1), runs);
+    EXPECT_EQ(static_cast<std::size_t>(threads), ids.size());
+    EXPECT_TRUE(ids.count(std::this_thread::get_id())) << "part 0 runs on the caller";
+  }
+}
+
+// Many short jobs back to back: a lost wake-up would hang here, a job run twice or a result
+// not yet visible to the caller would break the sums.
+TEST(ThreadPool, BackToBackJobsLoseNoPartAndShowEveryResult) {
+  ThreadPool pool(4);
+  std::vector<long> slots(4, 0);
+  for (int job = 1; job <= 5000; ++job) {
+    auto add = [&](int part) { slots[static_cast<std::size_t>(part)] += job; };
+    pool.Run(add);
+    const long expected = static_cast<long>(job) * (job + 1) / 2;
+    for (long s : slots) ASSERT_EQ(expected, s) << "after job " << job;
+  }
+}
+
+// Between jobs the workers sleep: through a 200 ms pause after a job, a pool of all the
+// hardware's threads uses next to no processor time (spinning would use 200 ms per worker).
+TEST(ThreadPool, IdleWorkersSleep) {
+  const int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  ThreadPool pool(threads);
+  std::atomic<int> ran{0};
+  auto job = [&](int) { ran.fetch_add(1); };
+  pool.Run(job);
+  ASSERT_EQ(threads, ran.load());
+  const std::clock_t before = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const double cpuSeconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+  EXPECT_LT(cpuSeconds, 0.05) << "processor time of the whole process while it waited";
+  pool.Run(job);
+  EXPECT_EQ(2 * threads, ran.load());
+}
+
+}  // namespace
+}  // namespace sim
