@@ -1,12 +1,18 @@
 #include "platform/fltk/host_window.h"
 
+#include <sys/ipc.h>
 #include <sys/select.h>
+#include <sys/shm.h>
 
 #include <cmath>
 #include <cstdio>
 
 namespace platform::fltk {
 namespace {
+
+// MIT-SHM's minor opcode of ShmAttach (X_ShmAttach in shmproto.h, a protocol header that needs
+// the server's types).
+constexpr int ShmAttachRequest = 1;
 
 // An X error handler gets no context of its own, so the one attached host window is kept here.
 HostWindow* attached = nullptr;
@@ -33,10 +39,7 @@ HostWindow::HostWindow(Display* display, Window window, Canvas& canvas)
 }
 
 HostWindow::~HostWindow() {
-  if (image_ != nullptr) {
-    image_->data = nullptr;  // the buffer is ours, not Xlib's to free
-    XDestroyImage(image_);
-  }
+  DropImage();
   if (gc_ != nullptr) XFreeGC(display_, gc_);
   if (!gone_) XSelectInput(display_, window_, previousMask_);
   // What the server says about these requests still reaches this object's handler.
@@ -46,14 +49,24 @@ HostWindow::~HostWindow() {
 }
 
 int HostWindow::OnXError(Display* display, XErrorEvent* event) {
-  // A request on the host's window fails when the host has destroyed it: the saver has nowhere
-  // to draw, which the next pump reports. Every other error is FLTK's, as before.
-  if (attached != nullptr && event->resourceid == attached->window_) {
-    attached->gone_ = true;
-    return 0;
-  }
-  if (attached != nullptr && attached->previousHandler_ != nullptr) {
-    return attached->previousHandler_(display, event);
+  if (attached != nullptr) {
+    // The server cannot attach the segment (it runs on another machine, or cannot see this
+    // process's memory): the image is sent over the connection instead. Told by the request,
+    // not by the resource: the server reports a stale one with this error.
+    if (attached->shmOpcode_ != 0 && event->request_code == attached->shmOpcode_ &&
+        event->minor_code == ShmAttachRequest) {
+      attached->shmFailed_ = true;
+      return 0;
+    }
+    // A request on the host's window fails when the host has destroyed it: the saver has
+    // nowhere to draw, which the next pump reports.
+    if ((event->error_code == BadWindow || event->error_code == BadDrawable) &&
+        event->resourceid == attached->window_) {
+      attached->gone_ = true;
+      return 0;
+    }
+    // Every other error is FLTK's, as before.
+    if (attached->previousHandler_ != nullptr) return attached->previousHandler_(display, event);
   }
   return 0;
 }
@@ -83,6 +96,10 @@ bool HostWindow::Setup(std::string& error) {
     return false;
   }
   gc_ = XCreateGC(display_, window_, 0, nullptr);
+  int firstEvent = 0, firstError = 0;
+  if (XQueryExtension(display_, "MIT-SHM", &shmOpcode_, &firstEvent, &firstError) == False) {
+    shmOpcode_ = 0;
+  }
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);
   canvas_.Resize(width_, height_);
@@ -107,12 +124,64 @@ bool HostWindow::Setup(std::string& error) {
   return true;
 }
 
-void HostWindow::MakeImage() {
-  if (image_ != nullptr) {
-    image_->data = nullptr;
+void HostWindow::DropImage() {
+  if (image_ == nullptr) return;
+  if (shmImage_) {
+    XShmDetach(display_, &shm_);
+    // Until the server has read the detach, its mapping is what keeps the segment.
+    XSync(display_, False);
+    XDestroyImage(image_);  // MIT-SHM's own destroy: the structure only
+    shmdt(shm_.shmaddr);
+    shmImage_ = false;
+    shmBusy_ = false;
+  } else {
+    image_->data = nullptr;  // the buffer is ours, not Xlib's to free
     XDestroyImage(image_);
-    image_ = nullptr;
   }
+  image_ = nullptr;
+}
+
+bool HostWindow::MakeSharedImage() {
+  if (shmOpcode_ == 0) return false;
+  XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
+                                  nullptr, &shm_, static_cast<unsigned>(width_),
+                                  static_cast<unsigned>(height_));
+  if (image == nullptr) return false;
+  // The server reads shared memory as it is: only its own byte order, which must be the one
+  // the converter writes.
+  const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * height_;
+  const int id = image->byte_order == LSBFirst ? shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600) : -1;
+  void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+  if (address == reinterpret_cast<void*>(-1)) {
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+    XDestroyImage(image);
+    shmOpcode_ = 0;
+    return false;
+  }
+  shm_.shmid = id;
+  shm_.shmaddr = static_cast<char*>(address);
+  shm_.readOnly = True;
+  shmFailed_ = false;
+  XShmAttach(display_, &shm_);
+  XSync(display_, False);
+  // Marked for removal once both sides hold it: the kernel frees it when the server and this
+  // process have let go, however the process ends (SIGTERM ends it without a word).
+  shmctl(id, IPC_RMID, nullptr);
+  if (shmFailed_) {
+    XDestroyImage(image);
+    shmdt(address);
+    shmOpcode_ = 0;
+    return false;
+  }
+  image->data = shm_.shmaddr;
+  image_ = image;
+  shmImage_ = true;
+  return true;
+}
+
+void HostWindow::MakeImage() {
+  DropImage();
+  if (MakeSharedImage()) return;
   image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
                         static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
   if (image_ == nullptr) return;
@@ -145,6 +214,12 @@ void HostWindow::Present() {
     MakeImage();
     if (image_ == nullptr) return;
   }
+  if (shmBusy_) {
+    // The server reads the shared image when it gets to the request: it must have finished
+    // with the last frame before this one is written over it.
+    XSync(display_, False);
+    shmBusy_ = false;
+  }
   const Colour* row = canvas_.Pixels().data();
   auto* out = reinterpret_cast<std::uint8_t*>(image_->data);
   for (int y = 0; y < height_; ++y) {
@@ -152,8 +227,14 @@ void HostWindow::Present() {
     row += width_;
     out += image_->bytes_per_line;
   }
-  XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
-            static_cast<unsigned>(height_));
+  if (shmImage_) {
+    XShmPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
+                 static_cast<unsigned>(height_), False);
+    shmBusy_ = true;
+  } else {
+    XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
+              static_cast<unsigned>(height_));
+  }
   XFlush(display_);
   shownGeneration_ = canvas_.Generation();
   mustShow_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 // Run mode inside a window that a screen-saver host owns (XScreenSaver's, or the root window):
-// the canvas is shown there with XPutImage from one persistent image, and follows the window's
-// size. No window of our own is mapped.
+// the canvas is shown there from one persistent image (in memory shared with the X server where
+// it can be, else sent with XPutImage), and follows the window's size. No window of our own is
+// mapped.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <FL/x.H>
+#include <X11/extensions/XShm.h>
 
 #include "platform/canvas.h"
 #include "platform/fltk/pixel_format.h"
@@ -30,6 +32,8 @@ class HostWindow {
   /// The window's size in pixels, as the canvas has it.
   int Width() const { return width_; }
   int Height() const { return height_; }
+  /// True while the image lives in memory shared with the X server (MIT-SHM).
+  bool SharedMemory() const { return shmImage_; }
 
   /// DoEvents for the host's window: shows the canvas if it changed or the window was exposed,
   /// waits at most maxSeconds for an event, takes the window's resizes (the canvas is resized,
@@ -41,6 +45,8 @@ class HostWindow {
   HostWindow(Display* display, Window window, Canvas& canvas);
   bool Setup(std::string& error);
   void MakeImage();
+  bool MakeSharedImage();
+  void DropImage();
   void Present();
   void Follow(int width, int height);
   void HandleQueuedEvents();
@@ -56,7 +62,12 @@ class HostWindow {
   int height_ = 0;
   GC gc_ = nullptr;
   XImage* image_ = nullptr;
-  std::vector<std::uint8_t> buffer_;  // the image's pixels, reused for every frame
+  std::vector<std::uint8_t> buffer_;  // the image's pixels without shared memory, reused
+  int shmOpcode_ = 0;                 // MIT-SHM's major opcode; 0: not to be used
+  XShmSegmentInfo shm_{};
+  bool shmImage_ = false;             // image_ is in shared memory
+  bool shmBusy_ = false;              // the server may still be reading the last frame
+  bool shmFailed_ = false;            // the server refused the segment
   std::unique_ptr<PixelConverter> converter_;
   std::uint64_t shownGeneration_ = 0;
   bool mustShow_ = true;

@@ -64,14 +64,16 @@ void PixelConverter::ConvertRow(const Colour* colours, int count, std::uint8_t* 
   if (bytesPerPixel_ == 4 && plainShifts_) {
     // The usual visual (8 bits a channel in a 32-bit word): shifts only, which the compiler
     // turns into vector code. This runs for every pixel of every frame.
+    const int rs = redShift_, gs = greenShift_, bs = blueShift_;
+    const std::uint32_t opaque = opaque_;
     for (int i = 0; i < count; ++i) {
       const Colour c = colours[i];
-      const std::uint32_t p = ((c & 0xFF) << redShift_) | (((c >> 8) & 0xFF) << greenShift_) |
-                              (((c >> 16) & 0xFF) << blueShift_) | opaque_;
-      const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p >> 16),
-                                     static_cast<std::uint8_t>(p >> 24)};
-      std::memcpy(out + 4 * i, bytes, 4);
+      std::uint32_t p = ((c & 0xFF) << rs) | (((c >> 8) & 0xFF) << gs) |
+                        (((c >> 16) & 0xFF) << bs) | opaque;
+      if constexpr (std::endian::native == std::endian::big) {
+        p = (p >> 24) | ((p >> 8) & 0xFF00) | ((p << 8) & 0xFF0000) | (p << 24);
+      }
+      std::memcpy(out + 4 * static_cast<std::size_t>(i), &p, 4);
     }
     return;
   }

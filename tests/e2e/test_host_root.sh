@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # -root and --root: the saver draws its particles onto the root window, over the whole screen,
-# and maps no window of its own.
+# and maps no window of its own; also when the server cannot share the saver's memory, so that
+# the image goes over the connection.
 source "$E2E_LIB"
 e2e_start 800x600
 
@@ -48,8 +49,19 @@ blue() {
     -colorspace Gray -format '%[fx:mean*w*h]' info:
 }
 
-for option in -root --root; do
-  e2e_launch "$option"
+variants=(-root --root)
+# A process in an IPC namespace of its own: the server cannot attach its shared memory.
+if unshare --ipc true 2>/dev/null; then variants+=(unshared:-root); fi
+for variant in "${variants[@]}"; do
+  option=${variant#unshared:}
+  if [ "$variant" = "$option" ]; then
+    e2e_launch "$option"
+  else
+    unshare --ipc "$E2E_DIR/vornel" "$option" >"$E2E_DIR/vornel.out" 2>&1 &
+    E2E_PID=$!
+    E2E_PIDS+=("$E2E_PID")
+    option="$option without shared memory"
+  fi
   sleep 2
   kill -0 "$E2E_PID" 2>/dev/null || fail "($option) the saver ended: $(cat "$E2E_DIR/vornel.out")"
   e2e_shot "$E2E_DIR/root.png"
@@ -68,4 +80,4 @@ for option in -root --root; do
   kill -TERM "$E2E_PID"
   e2e_wait_exit "$E2E_PID" 1 || fail "($option) the saver still runs 1 s after SIGTERM"
 done
-echo "ok: $shown of the root lit"
+echo "ok: $shown of the root lit (${variants[*]})"
