@@ -1,7 +1,9 @@
 #include "platform/fltk/fltk_services.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,7 +33,7 @@ using fltk::SaverWindow;
 class FltkServices final : public Services {
  public:
   FltkServices(int argc, char** argv)
-      : lock_(std::getenv("XDG_RUNTIME_DIR"), "/tmp"),
+      : lock_(MakeLock()),
         command_(fltk::JoinArguments(argc, argv)),
         appPath_(fltk::ExecutableFolder(argc > 0 ? argv[0] : nullptr)),
         hostTarget_(fltk::ChooseHostTarget(std::getenv("XSCREENSAVER_WINDOW"), argc, argv)) {}
@@ -63,7 +65,15 @@ class FltkServices final : public Services {
   std::string UserSettingsFolder() override {
     return fltk::UserSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   }
-  bool PrevInstance() override { return lock_.OtherInstance(); }
+  bool PrevInstance() override {
+    if (!instanceDecided_) {
+      instanceDecided_ = true;
+      if (lock_->OtherInstance() && hostTarget_.What != fltk::HostTarget::Kind::OwnWindow) {
+        WaitForPredecessor();
+      }
+    }
+    return lock_->OtherInstance();
+  }
   std::string Command() override { return command_; }
 
   ScreenMetrics Screen() override {
@@ -137,6 +147,22 @@ class FltkServices final : public Services {
  private:
   static constexpr float TwipsPerPixel = 15;
 
+  static std::unique_ptr<fltk::InstanceLock> MakeLock() {
+    return std::make_unique<fltk::InstanceLock>(std::getenv("XDG_RUNTIME_DIR"), "/tmp");
+  }
+
+  // XScreenSaver replaces a saver by sending it SIGTERM and starting the next one at once (at
+  // every cycle, also when it has only this one), so the one that is ending may still hold the
+  // lock for a moment. Under a host the lock is tried again for up to a second; a copy that
+  // really runs still holds it then, and this one ends as every second instance does.
+  void WaitForPredecessor() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (lock_->OtherInstance() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      lock_ = MakeLock();
+    }
+  }
+
   static void PrimaryScreen(int& x, int& y, int& w, int& h) {
     fl_open_display();
     Fl::screen_xywh(x, y, w, h, 0);
@@ -192,7 +218,8 @@ class FltkServices final : public Services {
     }
   }
 
-  fltk::InstanceLock lock_;
+  std::unique_ptr<fltk::InstanceLock> lock_;
+  bool instanceDecided_ = false;
   std::string command_;
   std::string appPath_;
   UniformRandom random_;
