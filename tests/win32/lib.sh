@@ -19,6 +19,8 @@ w32_cleanup() {
   [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
 }
 trap w32_cleanup EXIT
+# A test stopped from outside (a time-out) still cleans up: the signal becomes an exit.
+trap 'exit 143' TERM INT HUP
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
