@@ -59,6 +59,12 @@ std::FILE* OpenReadWrite(const std::string& path) {
   return std::fopen(path.c_str(), "r+b");
 }
 
+// Paths are UTF-8 text everywhere in the program. A std::filesystem::path made from a plain
+// string would decode it in the C library's narrow encoding, which on Windows need not be UTF-8.
+std::filesystem::path Utf8Path(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 }  // namespace
 
 std::string SettingsPath(const std::string& appPath) {
@@ -70,7 +76,7 @@ std::string ChooseSettingsPath(const std::string& appPath, const std::string& us
   const std::string beside = SettingsPath(appPath);
   if (userFolder.empty()) return beside;
   std::error_code ec;
-  if (std::filesystem::exists(beside, ec)) return beside;
+  if (std::filesystem::exists(Utf8Path(beside), ec)) return beside;
   // The load would create the file beside the executable anyway; doing it here tells whether
   // that folder can be written, which an installed copy's usually cannot.
   if (std::FILE* f = OpenReadWrite(beside)) {
@@ -78,7 +84,7 @@ std::string ChooseSettingsPath(const std::string& appPath, const std::string& us
     return beside;
   }
   // A folder that cannot be made shows up as the load's error on the file inside it.
-  std::filesystem::create_directories(userFolder, ec);
+  std::filesystem::create_directories(Utf8Path(userFolder), ec);
   return SettingsPath(userFolder);
 }
 
