@@ -1,5 +1,10 @@
 #include "app/main.h"
 
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "app/population_memory.h"
 #include "render/saver_window.h"
 #include "settings/dialog.h"
 #include "settings/settings_file.h"
@@ -28,6 +33,33 @@ void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settin
     return std::nullopt;
   });
   platform::EndProgram(rt, 0);
+}
+
+// Frees the population, takes the saver window away (the message must not be hidden behind
+// it), shows why, and ends with a status that tells a host the run could not start.
+[[noreturn]] void EndForMemory(platform::Services& rt, RunState& st, bool windowLoaded,
+                               const std::string& message) {
+  std::vector<sim::Particle>().swap(st.W.Particles);
+  if (windowLoaded) {
+    rt.UnloadSaverWindow();
+    rt.SetMousePointer(platform::MousePointer::Default);
+  }
+  rt.MsgBox(message);
+  platform::EndProgram(rt, 1);
+}
+
+// Every 16-bit count is a legitimate setting, but not every machine can hold 32768 particles
+// with trails of 32768 points. The request is measured against what the machine can give, not
+// against a fixed cap, so a large machine runs what a small one refuses. At a restart the
+// previous population is still held; its memory comes back before the new one is made.
+void RefuseWhatDoesNotFit(platform::Services& rt, RunState& st, bool windowLoaded) {
+  const std::uint64_t needed = PopulationBytes(st.W.S);
+  const std::uint64_t free = rt.AvailableMemory();
+  const std::uint64_t held = HeldBytes(st.W.Particles);
+  const std::uint64_t available = free > UINT64_MAX - held ? UINT64_MAX : free + held;
+  if (!PopulationFits(needed, available)) {
+    EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S, needed, available));
+  }
 }
 
 }  // namespace
@@ -68,21 +100,28 @@ void Main(platform::Services& rt, const MainOptions& options) {
         break;
     }
 
-    sim::CreatePopulation(st.W);
-    platform::Canvas& window =
-        rt.ShowSaverWindow([&rt, &st] { render::Form_Click(rt, st.Running); });
-    if (!windowLoaded) {
-      // Form1's design-time properties apply once; BackColor then carries over restarts.
-      render::InitSaverWindow(window);
-      windowLoaded = true;
+    RefuseWhatDoesNotFit(rt, st, windowLoaded);
+    platform::Canvas* shown = nullptr;
+    try {
+      sim::CreatePopulation(st.W);
+      shown = &rt.ShowSaverWindow([&rt, &st] { render::Form_Click(rt, st.Running); });
+      if (!windowLoaded) {
+        // Form1's design-time properties apply once; BackColor then carries over restarts.
+        render::InitSaverWindow(*shown);
+        windowLoaded = true;
+      }
+      rt.Randomize(rt.Timer());
+      shown->SetScaleMode(3);
+      st.W.TotalMass = 0;
+      sim::Spawn(st.W, *shown, rt);
+      if (options.AfterSpawn) options.AfterSpawn(st);
+    } catch (const std::bad_alloc&) {
+      // The estimate fitted but the allocator still said no (an address-space limit, memory
+      // taken by others meanwhile): the same message, without figures.
+      EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S));
     }
-    rt.Randomize(rt.Timer());
-    window.SetScaleMode(3);
-    st.W.TotalMass = 0;
-    sim::Spawn(st.W, window, rt);
-    if (options.AfterSpawn) options.AfterSpawn(st);
 
-    RunCycle(st, rt, window, options.AfterFrame);
+    RunCycle(st, rt, *shown, options.AfterFrame);
   }
 }
 

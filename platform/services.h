@@ -3,8 +3,10 @@
 // for tests and offscreen rendering, later Win32) implements them; portable code receives them
 // by reference and includes no toolkit or OS header.
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -70,6 +72,9 @@ class Services : public RandomSource, public EventPump {
   virtual std::string UserSettingsFolder() { return {}; }
   /// True when another instance of the program was already running when this one started.
   virtual bool PrevInstance() = 0;
+  /// Bytes that the machine can still give this process without swapping or an out-of-memory
+  /// kill; the largest value when the backend cannot tell.
+  virtual std::uint64_t AvailableMemory() { return std::numeric_limits<std::uint64_t>::max(); }
   /// The command-line argument string (arguments after the program's path).
   virtual std::string Command() = 0;
   /// Screen size in twips and twips per pixel.

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sim/numeric.h"
 
@@ -21,17 +22,25 @@ std::int16_t NextPhase(std::int16_t counter, std::int16_t phases) {
 // The draws lie in [0, 1), so the component lies in [128, 256] and always fits.
 std::int16_t ColourFromDraw(float r) { return CIntSat(static_cast<double>(r) * 128 + 128); }
 
-// A negative TailMax means no trail at all: the trail is empty and stays so.
+}  // namespace
+
+std::size_t PopulationSize(std::int16_t particleMax) {
+  // A negative ParticleMax is an empty population; no slot exists to be read.
+  return particleMax < 0 ? 0 : static_cast<std::size_t>(particleMax) + 1;
+}
+
 std::size_t TrailLength(std::int16_t tailMax) {
+  // A negative TailMax means no trail at all: the trail is empty and stays so.
   return tailMax < 0 ? 0 : static_cast<std::size_t>(tailMax) + 1;
 }
 
-}  // namespace
-
 void CreatePopulation(World& w) {
-  // A negative ParticleMax is an empty population; no slot exists to be read.
-  const int count = w.S.ParticleMax < 0 ? 0 : w.S.ParticleMax + 1;
-  w.Particles.assign(static_cast<std::size_t>(count), Particle{});
+  // The old array and every trail are freed before the new array is made: assigning over the
+  // old records would keep each trail's storage, so a run after one with longer trails would
+  // go on holding the longer run's memory, and the old population's memory would not be there
+  // for the new one.
+  std::vector<Particle>().swap(w.Particles);
+  w.Particles.resize(PopulationSize(w.S.ParticleMax));
 }
 
 void Spawn(World& w, const platform::Canvas& surface, platform::RandomSource& rnd) {

@@ -11,6 +11,7 @@
 #include <FL/x.H>
 
 #include "platform/canvas.h"
+#include "platform/fltk/available_memory.h"
 #include "platform/fltk/cover_window.h"
 #include "platform/fltk/host_target.h"
 #include "platform/fltk/host_window.h"
@@ -74,6 +75,7 @@ class FltkServices final : public Services {
     }
     return lock_->OtherInstance();
   }
+  std::uint64_t AvailableMemory() override { return fltk::AvailableMemory(); }
   std::string Command() override { return command_; }
 
   ScreenMetrics Screen() override {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class HeadlessServices : public Services {
     std::string UserSettingsFolder;   ///< empty: settings only beside the executable
     std::string Command = "/s";
     bool PrevInstance = false;
+    /// What AvailableMemory reports: by default no limit, so only a test that sets it sees
+    /// the memory check refuse a population.
+    std::uint64_t AvailableMemory = std::numeric_limits<std::uint64_t>::max();
     /// What the user does in the settings dialog: edits the model and may press Save (call the
     /// handler). Without it the dialog is closed with the close box at once.
     std::function<void(settings::DialogModel&, const SaveHandler&)> Dialog;
@@ -46,6 +50,7 @@ class HeadlessServices : public Services {
   std::string AppPath() override { return options_.AppPath; }
   std::string UserSettingsFolder() override { return options_.UserSettingsFolder; }
   bool PrevInstance() override { return options_.PrevInstance; }
+  std::uint64_t AvailableMemory() override { return options_.AvailableMemory; }
   std::string Command() override { return options_.Command; }
   ScreenMetrics Screen() override;
   void SetMousePointer(MousePointer pointer) override { pointers_.push_back(pointer); }

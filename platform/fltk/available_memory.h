@@ -1,0 +1,36 @@
+#pragma once
+// How much memory this process can still be given on Linux: the kernel's estimate of what can
+// be allocated without swapping, lowered to what the process's memory cgroup still allows
+// (a container's limit, which an out-of-memory kill enforces whatever the machine has).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::fltk {
+
+/// The MemAvailable line of a /proc/meminfo text, in bytes.
+std::optional<std::uint64_t> MemAvailableOf(std::string_view meminfo);
+
+/// The memory controller's files of one cgroup.
+struct CgroupFiles {
+  std::string Limit;  ///< memory.max (v2) or memory.limit_in_bytes (v1)
+  std::string Usage;  ///< memory.current (v2) or memory.usage_in_bytes (v1)
+  friend bool operator==(const CgroupFiles&, const CgroupFiles&) = default;
+};
+
+/// The memory cgroups that bound this process, from a /proc/self/cgroup text: its own and each
+/// ancestor up to cgroupRoot (a limit set on a parent binds its children too), in the cgroup v1
+/// "memory" hierarchy when there is one, else in the v2 unified hierarchy.
+std::vector<CgroupFiles> MemoryCgroupsOf(std::string_view procSelfCgroup,
+                                         const std::string& cgroupRoot = "/sys/fs/cgroup");
+
+/// Limit minus usage, from the two files' texts; nothing for "max" (no limit) or no number.
+std::optional<std::uint64_t> CgroupHeadroom(std::string_view limit, std::string_view usage);
+
+/// What the machine can give this process now, in bytes; the largest value when it cannot tell.
+std::uint64_t AvailableMemory();
+
+}  // namespace platform::fltk
