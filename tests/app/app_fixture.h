@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,9 +20,12 @@ class TempFolder {
  public:
   TempFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("vornel-app-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    // Parameterised names hold '/' ("Settings/RunEnd"), which would make a folder of its own
+    // that the removal below leaves behind.
+    std::string name = "vornel-app-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
+                       std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    std::replace(name.begin(), name.end(), '/', '-');
+    path_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
