@@ -51,11 +51,25 @@ float ReadSingle(const json& v, const std::string& where) {
   return f;
 }
 
+// A position far beyond any that a run reaches would overflow the stretch-to-fit viewport,
+// whose box spans the particles plus margins (two particles at -3e38 and 3e38 need a width of
+// 6e38, beyond the single range). Velocities need no such bound: the first motion step caps
+// them at the speed limit.
+float ReadCoordinate(const json& v, const std::string& where) {
+  const float f = ReadSingle(v, where);
+  if (std::fabs(f) > MaxCoordinate) Fail(where + " lies beyond +-1e15");
+  return f;
+}
+
 std::int16_t ReadInt16(const json& v, const std::string& where) {
   if (!v.is_number_integer()) Fail(where + " must be a whole number");
-  const auto i = v.get<std::int64_t>();
-  if (i < -32768 || i > 32767) Fail(where + " must lie within -32768..32767");
-  return static_cast<std::int16_t>(i);
+  // A number above the signed 64-bit range is held unsigned; read as signed it would wrap
+  // (18446744073709551615 would pass as -1).
+  const bool inRange = v.is_number_unsigned()
+                           ? v.get<std::uint64_t>() <= 32767
+                           : v.get<std::int64_t>() >= -32768 && v.get<std::int64_t>() <= 32767;
+  if (!inRange) Fail(where + " must lie within -32768..32767");
+  return static_cast<std::int16_t>(v.get<std::int64_t>());
 }
 
 sim::Particle ReadParticle(const json& j, std::size_t index, bool& hasTrail) {
@@ -65,13 +79,19 @@ sim::Particle ReadParticle(const json& j, std::size_t index, bool& hasTrail) {
   hasTrail = false;
   for (const auto& [key, value] : j.items()) {
     const std::string where = at + " field " + key;
-    if (key == "X") p.X = ReadSingle(value, where);
-    else if (key == "Y") p.Y = ReadSingle(value, where);
+    if (key == "X") p.X = ReadCoordinate(value, where);
+    else if (key == "Y") p.Y = ReadCoordinate(value, where);
     else if (key == "AX") p.AX = ReadSingle(value, where);
     else if (key == "AY") p.AY = ReadSingle(value, where);
     else if (key == "VX") p.VX = ReadSingle(value, where);
     else if (key == "VY") p.VY = ReadSingle(value, where);
-    else if (key == "Mass") p.Mass = ReadSingle(value, where);
+    else if (key == "Mass") {
+      p.Mass = ReadSingle(value, where);
+      // The collision test and the dot size take the square root of the mass: a negative one
+      // has none, its particle then touches every other, and merges whose masses nearly
+      // cancel divide the momentum by almost nothing, over and over within one pass.
+      if (p.Mass < 0) Fail(where + " must not be negative");
+    }
     else if (key == "Red") p.Red = ReadInt16(value, where);
     else if (key == "Green") p.Green = ReadInt16(value, where);
     else if (key == "Blue") p.Blue = ReadInt16(value, where);
@@ -117,7 +137,9 @@ std::vector<sim::Particle> ParsePopulation(const std::string& text, std::vector<
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Not only syntax errors: a number beyond the double range (2E888) is refused by the
+    // parser with an out_of_range error, which must not escape as a crash either.
     Fail(std::string("malformed JSON: ") + e.what());
   }
   const json* list = &doc;
@@ -131,10 +153,19 @@ std::vector<sim::Particle> ParsePopulation(const std::string& text, std::vector<
   std::vector<sim::Particle> out;
   hasTrail.assign(list->size(), false);
   out.reserve(list->size());
+  double totalMass = 0;
   for (std::size_t i = 0; i < list->size(); ++i) {
     bool has = false;
     out.push_back(ReadParticle((*list)[i], i, has));
     hasTrail[i] = has;
+    totalMass += out.back().Mass;
+  }
+  // A spawned particle weighs less than 5 and merging keeps the sum, so no run holds more than
+  // 32768 x 5 in all. Beyond that a merge would pause for Int(M) + 1 event pumps without end
+  // (3.4e38 of them for the largest single) and the merged momenta would leave the single range.
+  if (totalMass > MaxTotalMass) {
+    Fail("the masses add up to " + std::to_string(totalMass) + ", more than the " +
+         std::to_string(static_cast<int>(MaxTotalMass)) + " that 32768 spawned particles can weigh");
   }
   return out;
 }
