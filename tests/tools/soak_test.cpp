@@ -1,0 +1,157 @@
+// The soak in short: the real program on the headless backend over settings from the whole
+// 16-bit range, every stored float checked after every spawn and frame. The long version is
+// the vornel-soak tool (a million frames and more).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "app/population_memory.h"
+#include "tools/soak_run.h"
+
+namespace {
+
+class SoakFolder {
+ public:
+  SoakFolder() {
+    std::random_device entropy;
+    path_ = std::filesystem::temp_directory_path() / ("vornel-soak-test-" + std::to_string(entropy()));
+    std::filesystem::create_directories(path_);
+  }
+  ~SoakFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+settings::Settings Make(std::initializer_list<std::int16_t> fields) {
+  settings::Settings s;
+  std::int16_t* out[] = {&s.ParticleMax, &s.TailMax,      &s.WrapScreen,      &s.Collisions,
+                         &s.Bounce,      &s.TailTrail,    &s.CenterCamera,    &s.StretchToFit,
+                         &s.CollisionPhases, &s.GravityPhases, &s.LineUp};
+  std::size_t i = 0;
+  for (std::int16_t v : fields) *out[i++] = v;
+  return s;
+}
+
+TEST(FirstNonFinite, NamesTheFirstPoisonedValue) {
+  app::RunState st;
+  st.W.S.ParticleMax = 1;
+  st.W.Particles.resize(2);
+  st.W.Particles[1].Trail.resize(3);
+  platform::Canvas window(4, 4);
+  EXPECT_EQ(tools::FirstNonFinite(st, window), std::nullopt);
+  st.W.Particles[1].Trail[2].Y = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(tools::FirstNonFinite(st, window).value_or("").rfind("particle 1 trail point 2", 0), 0u);
+  st.W.Particles[0].VX = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(tools::FirstNonFinite(st, window).value_or("").rfind("particle 0 VX", 0), 0u);
+  st.W.Particles[0].VX = 0;
+  st.W.Particles[1].Trail[2].Y = 0;
+  window.SetScaleHeight(-std::numeric_limits<float>::infinity());
+  EXPECT_EQ(tools::FirstNonFinite(st, window).value_or("").rfind("ScaleHeight", 0), 0u);
+  window.SetScaleMode(3);
+  st.Cam.MinX = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(tools::FirstNonFinite(st, window).value_or("").rfind("MinX", 0), 0u);
+  st.Cam.MinX = 0;
+  st.W.S.ParticleMax = 2;  // a live bound beyond the array
+  EXPECT_TRUE(tools::FirstNonFinite(st, window).has_value());
+}
+
+struct Corner {
+  const char* name;
+  settings::Settings s;
+  int width, height;
+  long long frames;
+  int runs;  // populations spawned in that many frames
+};
+
+void PrintTo(const Corner& c, std::ostream* os) { *os << c.name; }
+
+class SoakCorners : public ::testing::TestWithParam<Corner> {};
+
+TEST_P(SoakCorners, RunWithoutAPoisonedValue) {
+  const Corner& c = GetParam();
+  SoakFolder folder;
+  tools::SoakCase k;
+  k.S = c.s;
+  k.Width = c.width;
+  k.Height = c.height;
+  k.Frames = c.frames;
+  k.Seed = 11;
+  const tools::SoakResult r = tools::RunSoakCase(k, folder.Path());
+  EXPECT_FALSE(r.Poisoned.has_value()) << *r.Poisoned;
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Frames, c.frames);
+  EXPECT_EQ(r.Runs, c.runs);
+}
+
+//                ParticleMax TailMax Wrap Coll Bounce Trail Centre Stretch PhC PhG LineUp
+INSTANTIATE_TEST_SUITE_P(
+    Table, SoakCorners,
+    ::testing::Values(
+        // CollisionPhases - 1 leaves the 16-bit range: compared wider, the run never ends.
+        Corner{"LowestCollisionPhases", Make({30, 5, 0, -1, -1, -1, 0, 0, -32768, 2, 0}), 320, 240, 600, 1},
+        // At least as many phases as particles: the run ends at once and restarts after 500.
+        Corner{"HighestPhaseCounts", Make({30, 5, 0, -1, 0, -1, 0, -1, 32767, 32767, 0}), 320, 240, 600, 2},
+        Corner{"NoParticles", Make({-1, 5, -1, -1, -1, -1, -1, -1, 0, 0, 1}), 320, 240, 600, 2},
+        Corner{"LowestParticleMax", Make({-32768, -32768, 0, -1, 0, -1, -1, -1, -5, -5, 0}), 320, 240, 100, 1},
+        Corner{"NegativeTailWithTrailsOn", Make({20, -1, 0, 0, 0, -1, 0, 0, 1, 2, 0}), 320, 240, 300, 1},
+        Corner{"LowestTailWithOddTrailFlag", Make({20, -32768, 0, 0, 0, 1, 0, 0, 1, 2, 0}), 320, 240, 300, 1},
+        Corner{"OneTrailPoint", Make({20, 0, 0, -1, -1, -1, 0, 0, 3, 2, 0}), 320, 240, 300, 1},
+        Corner{"OddFlagValues", Make({40, 8, 1, 2, 32767, -32768, 255, 1, 3, 3, 2}), 320, 240, 600, 1},
+        Corner{"LineUpWithWrap", Make({40, 8, -1, 0, 0, -1, 0, 0, 1, 3, 1}), 320, 240, 600, 1},
+        Corner{"StretchAndCentre", Make({40, 8, 0, 0, 0, -1, -1, -1, 1, 2, 0}), 320, 240, 600, 1},
+        Corner{"StretchWithWrap", Make({40, 8, -1, -1, 0, -1, 0, -1, 4, 2, 1}), 320, 240, 600, 1},
+        Corner{"StretchRepelledLineUp", Make({40, 8, 0, 0, 0, -1, 0, -1, 1, 40, 1}), 320, 240, 2000, 1},
+        // On a window this small every particle starts on top of the others: they merge at
+        // once, and the run ends and starts again.
+        Corner{"BounceNarrowerThanItsMargins", Make({40, 8, 0, -1, -1, -1, 0, 0, 2, 2, 0}), 7, 5, 600, 2},
+        Corner{"OnePixelWindowStretched", Make({40, 8, 0, -1, 0, -1, 0, -1, 2, 2, 0}), 1, 1, 600, 2},
+        Corner{"CentreWithEveryOtherMode", Make({40, 8, -1, -1, -1, -1, -1, -1, 2, 2, 1}), 320, 240, 600, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SoakCorners, ARunThroughMidnightEndsEveryWait) {
+  // The virtual clock starts a second before midnight: a wait that would aim past the last
+  // timer value of the day must still end, and the frames go on after the wrap.
+  SoakFolder folder;
+  tools::SoakCase k;
+  k.S = Make({20, 4, 0, -1, -1, -1, 0, 0, 2, 2, 0});
+  k.StartTime = 86399.0;
+  k.Frames = 300;
+  const tools::SoakResult r = tools::RunSoakCase(k, folder.Path());
+  EXPECT_FALSE(r.Poisoned.has_value()) << *r.Poisoned;
+  EXPECT_EQ(r.Frames, 300);
+}
+
+TEST(Soak, TwentyThousandFramesOverRandomSettings) {
+  SoakFolder folder;
+  std::mt19937_64 rng(20240601);
+  long long frames = 0, cases = 0, refused = 0;
+  // Populations up to a few hundred particles keep this within seconds; the tool goes to 32768.
+  const double maxCost = tools::FrameCost(Make({399, 255, 0, -1, 0, -1}), 320, 240);
+  while (frames < 20000) {
+    const tools::SoakCase c = tools::RandomSoakCase(rng, 400, maxCost);
+    const tools::SoakResult r = tools::RunSoakCase(c, folder.Path());
+    ASSERT_FALSE(r.Poisoned.has_value()) << "case " << cases << ": " << *r.Poisoned;
+    if (r.Status == 1) {
+      // Only the memory check ends a case early.
+      ASSERT_FALSE(r.Messages.empty()) << "case " << cases;
+      EXPECT_EQ(r.Messages.back().rfind("Not enough memory", 0), 0u) << r.Messages.back();
+      ++refused;
+    } else {
+      ASSERT_EQ(r.Status, 0) << "case " << cases;
+    }
+    frames += r.Frames;
+    ++cases;
+  }
+  RecordProperty("frames", std::to_string(frames));
+  RecordProperty("cases", std::to_string(cases));
+  RecordProperty("refused", std::to_string(refused));
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// vornel-soak: at least a million headless frames of the real program over random settings
+// from the whole 16-bit range, checking after every frame that no stored float is NaN or
+// infinite, and between rounds that the process's memory stays flat. Linux tool: the memory
+// figures come from /proc/self/status.
+//
+// One thread: the program has one, and the gravity step keeps its worker pool and columns for
+// the process (it runs its own threads for large populations), so two runs at once would race.
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/soak_run.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: vornel-soak [--frames N] [--seed N] [--case-frames N] [--rounds N]\n";
+
+struct Options {
+  long long Frames = 1000000;
+  std::uint64_t Seed = 1;
+  long long CaseFrames = 2000;
+  int Rounds = 10;
+};
+
+bool ParseValue(std::string_view text, long long& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && out > 0;
+}
+
+// A field of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 where there is none.
+std::uint64_t StatusBytes(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    unsigned long long kib = 0;
+    const auto start = line.find_first_of("0123456789");
+    if (start == std::string::npos) return 0;
+    std::from_chars(line.data() + start, line.data() + line.size(), kib);
+    return kib * 1024;
+  }
+  return 0;
+}
+
+std::string Mb(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+const char* ChangeName(tools::FileChange c) {
+  switch (c) {
+    case tools::FileChange::None: return "none";
+    case tools::FileChange::Rewrite: return "rewritten";
+    case tools::FileChange::Truncate: return "truncated";
+    case tools::FileChange::Delete: return "deleted";
+    case tools::FileChange::Lengthen: return "lengthened";
+  }
+  return "?";
+}
+
+std::string Describe(const settings::Settings& s) {
+  return "ParticleMax " + std::to_string(s.ParticleMax) + " TailMax " + std::to_string(s.TailMax) +
+         " WrapScreen " + std::to_string(s.WrapScreen) + " Collisions " + std::to_string(s.Collisions) +
+         " Bounce " + std::to_string(s.Bounce) + " TailTrail " + std::to_string(s.TailTrail) +
+         " CenterCamera " + std::to_string(s.CenterCamera) + " StretchToFit " +
+         std::to_string(s.StretchToFit) + " CollisionPhases " + std::to_string(s.CollisionPhases) +
+         " GravityPhases " + std::to_string(s.GravityPhases) + " LineUp " + std::to_string(s.LineUp);
+}
+
+// What the settings of the runs covered: one counter per class of each field.
+class Coverage {
+ public:
+  void Add(const settings::Settings& s) {
+    Count("ParticleMax " + CountClass(s.ParticleMax));
+    Count("TailMax " + CountClass(s.TailMax));
+    const std::pair<const char*, std::int16_t> flags[] = {
+        {"WrapScreen", s.WrapScreen},     {"Collisions", s.Collisions},
+        {"Bounce", s.Bounce},             {"TailTrail", s.TailTrail},
+        {"CenterCamera", s.CenterCamera}, {"StretchToFit", s.StretchToFit},
+        {"LineUp", s.LineUp}};
+    for (const auto& [name, v] : flags) Count(std::string(name) + " " + FlagClass(v));
+    Count("CollisionPhases " + PhaseClass(s.CollisionPhases));
+    Count("GravityPhases " + PhaseClass(s.GravityPhases));
+    if (s.LineUp != 0 && s.WrapScreen != 0) Count("combination LineUp and WrapScreen");
+    if (s.StretchToFit != 0 && s.CenterCamera != 0) Count("combination StretchToFit and CenterCamera");
+    if (s.WrapScreen != 0 && s.Bounce != 0) Count("combination WrapScreen and Bounce");
+    if (s.StretchToFit == -1 && s.WrapScreen != 0) Count("combination StretchToFit -1 and WrapScreen");
+    if (s.Collisions != 0 && s.CollisionPhases == -32768) Count("combination Collisions and CollisionPhases -32768");
+  }
+  void Count(const std::string& key, long long n = 1) { counts_[key] += n; }
+  void Merge(const Coverage& other) {
+    for (const auto& [k, v] : other.counts_) counts_[k] += v;
+  }
+  void Print() const {
+    for (const auto& [k, v] : counts_) std::printf("  %-52s %lld\n", k.c_str(), v);
+  }
+
+ private:
+  static std::string CountClass(std::int16_t v) {
+    if (v == -32768) return "-32768";
+    if (v < 0) return "negative";
+    if (v == 0) return "0";
+    if (v < 64) return "1..63";
+    if (v < 512) return "64..511";
+    if (v < 4096) return "512..4095";
+    if (v == 32767) return "32767";
+    return "4096..32766";
+  }
+  static std::string FlagClass(std::int16_t v) {
+    if (v == -1 || v == 0 || v == 1 || v == 2) return std::to_string(v);
+    return "other";
+  }
+  static std::string PhaseClass(std::int16_t v) {
+    if (v == 0 || v == 32767 || v == -32768 || v == 1) return std::to_string(v);
+    if (v < 0) return "negative";
+    return "2..32766";
+  }
+  std::map<std::string, long long> counts_;
+};
+
+struct Totals {
+  long long Frames = 0;
+  long long Cases = 0;
+  long long Runs = 0;
+  long long Refused = 0;
+  long long Poisoned = 0;
+  Coverage Seen;
+};
+
+void RunCases(const Options& o, Totals& totals, long long frameGoal, long long& nextCase,
+              const std::filesystem::path& folder) {
+  while (totals.Frames < frameGoal) {
+    const long long index = nextCase++;
+    // Each case is a function of the seed and its number, so a failure is replayed exactly.
+    std::mt19937_64 rng(o.Seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(index));
+    const tools::SoakCase c = tools::RandomSoakCase(rng, o.CaseFrames);
+    const tools::SoakResult r = tools::RunSoakCase(c, folder.string());
+    totals.Frames += r.Frames;
+    totals.Cases += 1;
+    totals.Runs += r.Runs;
+    Coverage& seen = totals.Seen;
+    for (const settings::Settings& s : r.RunSettings) seen.Add(s);
+    seen.Count(std::string("settings file after each spawn: ") + ChangeName(c.Change));
+    seen.Count("window " + std::to_string(c.Width) + "x" + std::to_string(c.Height));
+    if (c.StartTime < 30) seen.Count("start in the first 30 s after midnight");
+    if (c.StartTime > 86395) seen.Count("start in the last 5 s before midnight");
+    if (r.Runs > 1) seen.Count("cases with a restart");
+    if (r.Status == 1) {
+      totals.Refused += 1;
+      seen.Count("cases ended by the memory check");
+    }
+    if (r.Poisoned) {
+      totals.Poisoned += 1;
+      std::printf("POISONED case %lld (seed %llu): %s\n  settings %s\n  window %dx%d, seed %llu, start %.3f, file %s\n",
+                  index, static_cast<unsigned long long>(o.Seed), r.Poisoned->c_str(), Describe(c.S).c_str(),
+                  c.Width, c.Height, static_cast<unsigned long long>(c.Seed), c.StartTime, ChangeName(c.Change));
+      std::fflush(stdout);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    long long v = 0;
+    if (i + 1 >= argc || !ParseValue(argv[i + 1], v)) {
+      std::fprintf(stderr, "%s", Usage);
+      return 2;
+    }
+    ++i;
+    if (arg == "--frames") o.Frames = v;
+    else if (arg == "--seed") o.Seed = static_cast<std::uint64_t>(v);
+    else if (arg == "--case-frames") o.CaseFrames = v;
+    else if (arg == "--rounds") o.Rounds = static_cast<int>(v);
+    else {
+      std::fprintf(stderr, "%s", Usage);
+      return 2;
+    }
+  }
+
+  std::random_device entropy;
+  const auto folder = std::filesystem::temp_directory_path() / ("vornel-soak-" + std::to_string(entropy()));
+  std::filesystem::create_directories(folder);
+  Totals totals;
+  long long nextCase = 0;
+  const auto started = std::chrono::steady_clock::now();
+  const std::uint64_t startRss = StatusBytes("VmRSS");
+  std::vector<std::uint64_t> idleRss;
+
+  // Rounds: between two rounds every population has been freed, so the resident size then is
+  // what the process keeps for itself; it must not grow from round to round.
+  for (int round = 1; round <= o.Rounds; ++round) {
+    RunCases(o, totals, o.Frames * round / o.Rounds, nextCase, folder);
+    idleRss.push_back(StatusBytes("VmRSS"));
+    std::printf("round %d: %lld frames, %lld cases, resident %s\n", round, totals.Frames, totals.Cases,
+                Mb(idleRss.back()).c_str());
+    std::fflush(stdout);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("\nframes %lld in %.1f s, cases %lld, runs %lld, refused by the memory check %lld\n",
+              totals.Frames, seconds, totals.Cases, totals.Runs, totals.Refused);
+  std::printf("cases with a NaN or infinite stored value: %lld\n", totals.Poisoned);
+  std::printf("resident at start %s, peak %s, between rounds %s (first) .. %s (last), largest %s\n",
+              Mb(startRss).c_str(), Mb(StatusBytes("VmHWM")).c_str(), Mb(idleRss.front()).c_str(),
+              Mb(idleRss.back()).c_str(), Mb(*std::max_element(idleRss.begin(), idleRss.end())).c_str());
+  std::printf("settings of the runs:\n");
+  totals.Seen.Print();
+
+  // The allocator keeps some freed memory for reuse; growth beyond that from the first round on
+  // would be a leak that the rounds pile up.
+  constexpr std::uint64_t tolerance = 64ull << 20;
+  const std::uint64_t later = *std::max_element(idleRss.begin() + (idleRss.size() > 1 ? 1 : 0), idleRss.end());
+  const bool flat = later <= idleRss.front() + tolerance;
+  std::printf("memory %s\n", flat ? "flat" : "GROWS between rounds");
+  const bool enough = totals.Frames >= o.Frames;
+  return totals.Poisoned == 0 && flat && enough ? 0 : 1;
+}
