@@ -118,16 +118,21 @@ settings::Settings RandomSettings(std::mt19937_64& rng) {
 }
 
 // Settings whose frames cost at most maxCost, or that the memory check refuses (which costs
-// nothing): redrawn until they do, the counts halved when chance does not find any.
+// nothing): redrawn until they do, then the counts halved when chance does not find any. The
+// window's own cost may exceed maxCost whatever the counts, so the halving ends at 0.
 settings::Settings RandomSettingsWithin(std::mt19937_64& rng, double maxCost, int width, int height,
                                         std::uint64_t availableMemory) {
-  settings::Settings s = RandomSettings(rng);
-  for (int attempt = 0;; ++attempt) {
+  auto fits = [&](const settings::Settings& s) {
     const bool refused = !app::PopulationFits(app::PopulationBytes(s), availableMemory);
-    if (refused || FrameCost(s, width, height) <= maxCost) return s;
-    if (attempt < 20) s = RandomSettings(rng);
-    else s.ParticleMax = static_cast<std::int16_t>(s.ParticleMax / 2), s.TailMax = static_cast<std::int16_t>(s.TailMax / 2);
+    return refused || FrameCost(s, width, height) <= maxCost;
+  };
+  settings::Settings s = RandomSettings(rng);
+  for (int attempt = 0; attempt < 20 && !fits(s); ++attempt) s = RandomSettings(rng);
+  while (!fits(s) && (s.ParticleMax > 0 || s.TailMax > 0)) {
+    s.ParticleMax = static_cast<std::int16_t>(s.ParticleMax / 2);
+    s.TailMax = static_cast<std::int16_t>(s.TailMax / 2);
   }
+  return s;
 }
 
 // What is done to the settings file after a spawn, for the next run to read.
