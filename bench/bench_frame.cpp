@@ -1,10 +1,16 @@
 // Whole frames of the running saver, exactly as the run cycle runs them (gravity, motion,
 // merging when on, drawing, the paced wait on the headless backend's virtual clock), on a
-// full-HD surface with trails of 20 points.
+// full-HD surface. Every timed frame starts from the same state, taken after 60 frames that
+// fill the trails (run without merging, so the count is the full one), so that runs compare: a
+// running population clusters and, with collisions, shrinks. Wall time is the figure; the CPU column is the whole process's processor time,
+// every thread together. The stage counters split the wall time of a frame.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <thread>
 
 #include "app/run_cycle.h"
 #include "platform/headless/headless_services.h"
@@ -14,36 +20,131 @@
 
 namespace {
 
-void BM_Frame(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  const bool collisions = state.range(1) != 0;
-  platform::HeadlessServices::Options o;
-  o.Width = 1920;
-  o.Height = 1080;
-  platform::HeadlessServices rt(o);
-  platform::Canvas& window = rt.ShowSaverWindow({});
-  render::InitSaverWindow(window);
+struct FrameSetup {
+  int count;
+  std::int16_t tailMax;  // -1 with trails off
+  bool collisions;
+};
 
-  app::RunState st;
-  st.W.S.ParticleMax = static_cast<std::int16_t>(count - 1);
-  st.W.S.TailMax = 19;
-  st.W.S.TailTrail = sim::True;
-  st.W.S.Bounce = sim::True;
-  st.W.S.Collisions = collisions ? sim::True : sim::False;
-  st.W.S.CollisionPhases = 0;
-  st.W.S.GravityPhases = 2;
-  st.Running = sim::True;
-  rt.Randomize(1.0f);
-  sim::CreatePopulation(st.W);
-  sim::Spawn(st.W, window, rt);
-  for (auto _ : state) {
-    app::Frame(st, rt, window);
-  }
-  state.counters["live"] = st.W.S.ParticleMax + 1;
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+FrameSetup SetupOf(const benchmark::State& state) {
+  return FrameSetup{static_cast<int>(state.range(0)), static_cast<std::int16_t>(state.range(1)),
+                    state.range(2) != 0};
 }
 
-// Collisions off keeps the population at its size; on, merging joins the cost (and lowers N).
-BENCHMARK(BM_Frame)->ArgsProduct({{100, 1000, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);
+// A spawned run, ready for its first frame.
+class Run {
+ public:
+  explicit Run(const FrameSetup& s) : rt_(Options()) {
+    window_ = &rt_.ShowSaverWindow({});
+    render::InitSaverWindow(*window_);
+    st_.W.S.ParticleMax = static_cast<std::int16_t>(s.count - 1);
+    st_.W.S.TailMax = s.tailMax < 0 ? 0 : s.tailMax;
+    st_.W.S.TailTrail = s.tailMax < 0 ? sim::False : sim::True;
+    st_.W.S.Bounce = sim::True;
+    // The warm-up runs without merging, so that the timed frames start from the full count.
+    st_.W.S.Collisions = sim::False;
+    st_.W.S.CollisionPhases = 0;
+    st_.W.S.GravityPhases = 2;
+    st_.Running = sim::True;
+    st_.Timings = &timings_;
+    rt_.Randomize(1.0f);
+    sim::CreatePopulation(st_.W);
+    sim::Spawn(st_.W, *window_, rt_);
+    for (int k = 0; k < 60; ++k) Frame();
+    st_.W.S.Collisions = s.collisions ? sim::True : sim::False;
+    start_ = st_.W;
+    startCam_ = st_.Cam;
+  }
+
+  void Frame() { app::Frame(st_, rt_, *window_); }
+
+  // Back to the state after the warm-up (the copy reuses the population's memory).
+  void Restore() {
+    st_.W = start_;
+    st_.Cam = startCam_;
+  }
+
+  // Live particles now, and the mean milliseconds of each stage over the frames run.
+  void Report(benchmark::State& state) const {
+    state.counters["live"] = st_.W.S.ParticleMax + 1;
+    const double frames = static_cast<double>(state.iterations());
+    auto ms = [frames](std::chrono::nanoseconds t) {
+      return std::chrono::duration<double, std::milli>(t).count() / frames;
+    };
+    state.counters["gravity_ms"] = ms(timings_.Gravity);
+    state.counters["motion_ms"] = ms(timings_.Motion);
+    state.counters["merge_ms"] = ms(timings_.Merging);
+    state.counters["draw_ms"] = ms(timings_.Drawing);
+  }
+
+  void ResetTimings() { timings_ = {}; }
+
+ private:
+  static platform::HeadlessServices::Options Options() {
+    platform::HeadlessServices::Options o;
+    o.Width = 1920;
+    o.Height = 1080;
+    return o;
+  }
+
+  platform::HeadlessServices rt_;
+  platform::Canvas* window_ = nullptr;
+  app::RunState st_;
+  app::FrameTimings timings_;
+  sim::World start_;
+  sim::CameraValues startCam_;
+};
+
+// Arguments: particles, TailMax (-1: trails off), collisions.
+void BM_Frame(benchmark::State& state) {
+  Run run(SetupOf(state));
+  run.ResetTimings();
+  for (auto _ : state) {
+    state.PauseTiming();
+    run.Restore();
+    state.ResumeTiming();
+    run.Frame();
+  }
+  run.Report(state);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// As the saver runs: each frame followed by a real 10 ms sleep, as the paced wait gives. The
+// processor time per frame (the restore of the state included, a copy) stays that of the
+// computing and drawing when the gravity workers sleep through the wait; spinning workers
+// would add up to 10 ms each.
+void BM_PacedFrame(benchmark::State& state) {
+  Run run(SetupOf(state));
+  run.ResetTimings();
+  const std::clock_t cpuStart = std::clock();
+  for (auto _ : state) {
+    run.Restore();
+    run.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  run.Report(state);
+  state.counters["cpu_ms_per_frame"] = 1000 * cpuSeconds / static_cast<double>(state.iterations());
+}
+
+// Collisions on, merging joins the cost (the merges of one frame from the warmed-up state).
+BENCHMARK(BM_Frame)
+    ->ArgNames({"n", "tail", "collisions"})
+    ->ArgsProduct({{100, 1000, 5000}, {19}, {0, 1}})
+    ->UseRealTime()->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+// The targets: 1000 particles with trails of 50 points, 10000 with trails off.
+BENCHMARK(BM_Frame)
+    ->ArgNames({"n", "tail", "collisions"})
+    ->Args({1000, 49, 0})->Args({1000, 49, 1})
+    ->Args({10000, -1, 0})->Args({10000, -1, 1})
+    ->UseRealTime()->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PacedFrame)
+    ->ArgNames({"n", "tail", "collisions"})
+    ->Args({1000, 49, 1})->Args({10000, -1, 1})
+    ->UseRealTime()->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace platform {
 
@@ -39,38 +40,117 @@ void Canvas::SetDrawWidth(double width) {
   else drawWidth_ = static_cast<int>(std::min(w, 32767.0));
 }
 
+namespace {
+
+// The pixels of a row of a dot, as offsets from the left edge of its box.
+struct Span {
+  std::int16_t First;
+  std::int16_t Last;  // below First for a row the disc does not reach
+};
+
+// The dot of width d is the disc inscribed in a d-square box of whole pixels whose top left
+// corner (x0, y0) is whole, so its centre is (x0 + d/2, y0 + d/2): row k of the box covers
+// the pixels whose centres lie within half = sqrt(r^2 - dy^2) of the centre, dy = k + 0.5 -
+// d/2. Computed relative to the box, the row's bounds are the same as computed at the box's
+// place: dy and r^2 - dy^2 = m / 4 (m whole) are exact and half is the same value in both;
+// the bounds d/2 -/+ half - 0.5 are either exact (m a square), or irrational and then at
+// least 1 / (4d + 2) > 7e-6 away from any whole number, far beyond the roundings of either
+// form for boxes that reach the client area (|x0| < 2^16).
+[[gnu::noinline]] void RowBounds(int d, int k, double& first, double& last) {
+  const double half_d = d / 2.0;
+  const double r2 = half_d * half_d;
+  const double dy = k + 0.5 - half_d;
+  const double half = std::sqrt(std::max(r2 - dy * dy, 0.0));
+  first = std::max(std::ceil(half_d - half - 0.5), 0.0);
+  last = std::min(std::floor(half_d + half - 0.5), d - 1.0);
+}
+
+// The rows of every dot up to this width are worked out once; wider dots (rare: a dot of
+// 65 pixels is a mass of about 3300) are worked out row by row as they are drawn.
+constexpr int CachedWidths = 64;
+
+class SpanTable {
+ public:
+  // Out of line, like RowBounds, to keep the drawing of a dot short.
+  [[gnu::noinline]] SpanTable() {
+    start_[0] = 0;
+    for (int d = 1; d <= CachedWidths; ++d) {
+      start_[d] = static_cast<int>(spans_.size());
+      for (int k = 0; k < d; ++k) {
+        double first, last;
+        RowBounds(d, k, first, last);
+        spans_.push_back(Span{static_cast<std::int16_t>(first), static_cast<std::int16_t>(last)});
+      }
+    }
+  }
+  const Span* Rows(int d) const { return spans_.data() + start_[d]; }
+
+ private:
+  std::vector<Span> spans_;
+  int start_[CachedWidths + 1];
+};
+
+const SpanTable& Spans() {
+  static const SpanTable table;  // built once, then only read
+  return table;
+}
+
+}  // namespace
+
 void Canvas::PSet(float x, float y, Colour colour) {
   if (width_ == 0 || height_ == 0) return;
-  // The user rectangle maps onto the whole client area; a degenerate scale maps nothing.
-  const double px = (static_cast<double>(x) - scaleLeft_) * width_ / scaleWidth_;
-  const double py = (static_cast<double>(y) - scaleTop_) * height_ / scaleHeight_;
-  if (!std::isfinite(px) || !std::isfinite(py)) return;
+  // The user rectangle maps onto the whole client area; a degenerate scale maps nothing. In
+  // the pixel scale (left and top 0, one unit a pixel) the mapping is x itself: a single times
+  // a whole number below 2^29 is exact in double, and so is the quotient that undoes it.
+  double px, py;
+  if (scaleLeft_ == 0 && scaleTop_ == 0 && scaleWidth_ == width_ && scaleHeight_ == height_ &&
+      width_ < (1 << 29) && height_ < (1 << 29)) {
+    px = x;
+    py = y;
+  } else {
+    px = (static_cast<double>(x) - scaleLeft_) * width_ / scaleWidth_;
+    py = (static_cast<double>(y) - scaleTop_) * height_ / scaleHeight_;
+  }
 
   // The dot is the disc inscribed in a DrawWidth-square box of whole pixels, the box placed so
-  // that its centre is nearest the point. A width of 1 is the pixel that holds the point.
-  const double d = drawWidth_;
-  const double x0 = std::floor(px - d / 2 + 0.5);
-  const double y0 = std::floor(py - d / 2 + 0.5);
-  if (x0 >= width_ || y0 >= height_ || x0 + d <= 0 || y0 + d <= 0) return;
-  const double cx = x0 + d / 2;
-  const double cy = y0 + d / 2;
-  const double r2 = (d / 2) * (d / 2);
+  // that its centre is nearest the point: its corner is floor(p - d/2 + 0.5) on each axis. A
+  // width of 1 is the pixel that holds the point. The box misses the client area unless
+  // 1 - d <= t < size, since floor(t) < size exactly when t < size and floor(t) + d > 0
+  // exactly when t >= 1 - d; a NaN or an infinity fails too. Within those bounds t lies in
+  // the int range, where truncating and stepping down below zero is the floor.
+  const int d = drawWidth_;
+  const double tx = px - d / 2.0 + 0.5;
+  const double ty = py - d / 2.0 + 0.5;
+  if (!(tx < width_ && tx >= 1 - d && ty < height_ && ty >= 1 - d)) return;
+  int left = static_cast<int>(tx);
+  if (left > tx) --left;
+  int top = static_cast<int>(ty);
+  if (top > ty) --top;
 
-  const int rowFirst = static_cast<int>(std::max(y0, 0.0));
-  const int rowLast = static_cast<int>(std::min(y0 + d, static_cast<double>(height_))) - 1;
+  const int rowFirst = std::max(top, 0);
+  const int rowLast = std::min(top + d, height_) - 1;
+  const Span* cached = d <= CachedWidths ? Spans().Rows(d) : nullptr;
+  Colour* const pixels = pixels_.data();
+  const int lastColumn = width_ - 1;
   for (int iy = rowFirst; iy <= rowLast; ++iy) {
-    const double dy = iy + 0.5 - cy;
-    const double half = std::sqrt(std::max(r2 - dy * dy, 0.0));
-    const double first = std::max(std::ceil(cx - half - 0.5), std::max(x0, 0.0));
-    const double last = std::min(std::floor(cx + half - 0.5), std::min(x0 + d, static_cast<double>(width_)) - 1);
-    if (first > last) continue;
-    Colour* row = pixels_.data() + static_cast<std::size_t>(iy) * width_;
-    const int a = static_cast<int>(first);
-    const int b = static_cast<int>(last);
+    int a, b;
+    if (cached) {
+      const Span& s = cached[iy - top];
+      a = left + s.First;
+      b = left + s.Last;
+    } else {
+      double first, last;
+      RowBounds(d, iy - top, first, last);
+      a = left + static_cast<int>(first);
+      b = left + static_cast<int>(last);
+    }
+    a = std::max(a, 0);
+    b = std::min(b, lastColumn);
+    Colour* row = pixels + static_cast<std::size_t>(iy) * width_;
     if (mergePen_) {
       for (int ix = a; ix <= b; ++ix) row[ix] |= colour;
     } else {
-      std::fill(row + a, row + b + 1, colour);
+      for (int ix = a; ix <= b; ++ix) row[ix] = colour;
     }
   }
   ++generation_;

@@ -19,8 +19,15 @@ constexpr double ComponentFloor = 32.0;
 // A component after the floor, rounded half to even. v is at most 32767 (an int16 component
 // times a factor of at most 1), so the conversion cannot overflow; the test is written so that
 // a NaN would take the floor too rather than reach the conversion.
+//
+// The rounding runs for every trail point, so it is done inline: for 0 <= v < 2^52, v + 2^52
+// lies where doubles are one apart, so the sum is v rounded to a whole number, ties to even
+// (in the round-to-nearest mode that every rounding rule here assumes), and taking 2^52 off
+// again is exact. That is RoundHalfEven's result without the library call.
 int FinishComponent(double v) {
   if (!(v >= ComponentFloor)) v = ComponentFloor;
+  constexpr double TwoTo52 = 4503599627370496.0;
+  if (v < TwoTo52) return static_cast<int>((v + TwoTo52) - TwoTo52);
   return static_cast<int>(sim::RoundHalfEven(v));
 }
 
@@ -33,15 +40,23 @@ platform::Colour DotColour(const sim::Particle& p, float dimFactor) {
   return platform::RGB(component(p.Red), component(p.Green), component(p.Blue));
 }
 
+// A particle's components over TailMax: the first step of every trail point's colour, the
+// same quotient for all of them.
+struct TrailSteps {
+  double Red, Green, Blue;
+};
+
+TrailSteps StepsOf(const sim::Particle& p, std::int16_t tailMax) {
+  return TrailSteps{static_cast<double>(p.Red) / tailMax, static_cast<double>(p.Green) / tailMax,
+                    static_cast<double>(p.Blue) / tailMax};
+}
+
 // A trail point's colour: the component scaled by age (w of TailMax) and by DimFactor, in
-// double and in this order; the order decides the last bit, and with it some ties in rounding.
-platform::Colour TrailColour(const sim::Particle& p, std::int16_t tailMax, float w,
-                             float dimFactor) {
-  auto component = [&](std::int16_t c) {
-    const double v = ((static_cast<double>(c) / tailMax) * w) * dimFactor;
-    return FinishComponent(v);
-  };
-  return platform::RGB(component(p.Red), component(p.Green), component(p.Blue));
+// double and in this order, (c / TailMax) x w x DimFactor; the order decides the last bit, and
+// with it some ties in rounding.
+platform::Colour TrailColour(const TrailSteps& steps, float w, float dimFactor) {
+  auto component = [&](double step) { return FinishComponent((step * w) * dimFactor); };
+  return platform::RGB(component(steps.Red), component(steps.Green), component(steps.Blue));
 }
 
 }  // namespace
@@ -99,10 +114,11 @@ void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
       // With a one-point trail (TailMax 0) the ramp has no length to divide by. That point is
       // the newest one, so it takes the colour the ramp gives the newest point: the particle's
       // own colour times DimFactor, exactly as its dot.
+      const TrailSteps steps = tailMax == 0 ? TrailSteps{} : StepsOf(P, tailMax);
       for (std::int32_t k = tailMax; k >= 0; --k) {
         const float age = static_cast<float>(tailMax - k);
         const platform::Colour colour =
-            tailMax == 0 ? dotColour : TrailColour(P, tailMax, age, DimFactor);
+            tailMax == 0 ? dotColour : TrailColour(steps, age, DimFactor);
         const sim::TrailPoint& t = P.Trail[static_cast<std::size_t>(k)];
         Window.PSet(OffsetX + t.X, OffsetY + t.Y, colour);
       }
