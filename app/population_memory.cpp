@@ -44,14 +44,15 @@ bool PopulationFits(std::uint64_t needed, std::uint64_t available) {
 
 std::string NotEnoughMemoryMessage(const settings::Settings& s, std::uint64_t needed,
                                    std::uint64_t available) {
+  // Short lines: a message box is as wide as its longest line.
   std::string text = "Not enough memory for " + std::to_string(sim::PopulationSize(s.ParticleMax)) +
                      " particles with trails of " + std::to_string(sim::TrailLength(s.TailMax)) +
                      " points";
   if (needed != 0) {
-    text += ": they need " + FormatBytes(needed) + " and the computer can give " +
+    text += ":\nthey need " + FormatBytes(needed) + " and the computer can give " +
             FormatBytes(available);
   }
-  text += ". Lower the number of particles or the tail length in the settings.";
+  text += ".\nLower the number of particles or the tail length in the settings.";
   return text;
 }
 

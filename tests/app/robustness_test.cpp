@@ -69,9 +69,9 @@ TEST(MemoryCheck, RefusesWhatTheMachineCannotGiveBeforeAnythingIsShown) {
   EXPECT_EQ(rt.Window(), nullptr);
   ASSERT_EQ(rt.Messages().size(), 1u);
   EXPECT_EQ(rt.Messages()[0],
-            "Not enough memory for 32768 particles with trails of 32768 points: they need 8.6 GB and "
-            "the computer can give 4.0 GB. Lower the number of particles or the tail length in the "
-            "settings.");
+            "Not enough memory for 32768 particles with trails of 32768 points:\n"
+            "they need 8.6 GB and the computer can give 4.0 GB.\n"
+            "Lower the number of particles or the tail length in the settings.");
 }
 
 TEST(MemoryCheck, DecidesByTheBytesNeededNotByTheCounts) {
@@ -175,8 +175,8 @@ TEST(MemoryCheck, AnAllocationThatFailsAnywayEndsWithTheSameMessage) {
   EXPECT_EQ(RunMain(rt, mo), 1);
   ASSERT_EQ(rt.Messages().size(), 1u);
   EXPECT_EQ(rt.Messages()[0],
-            "Not enough memory for 10 particles with trails of 5 points. Lower the number of particles "
-            "or the tail length in the settings.");
+            "Not enough memory for 10 particles with trails of 5 points.\n"
+            "Lower the number of particles or the tail length in the settings.");
   EXPECT_FALSE(rt.WindowShown());
 }
 
