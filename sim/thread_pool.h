@@ -1,10 +1,12 @@
 #pragma once
 // A small persistent set of worker threads for the simulation's quadratic passes. The saver
-// runs one job per frame and then waits 10 ms: idle workers block in an atomic wait (a futex
-// where the system has one: the processor sleeps) instead of spinning through that wait.
+// runs one job per frame and then waits 10 ms: idle workers sleep on a condition variable
+// instead of spinning through that wait. (std::atomic::wait was tried first: the standard
+// library shipped for mingw loses its wake-ups and hung the Windows build.)
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,15 +38,17 @@ class ThreadPool {
   void WorkerLoop(int part);
 
   std::vector<std::thread> workers_;
-  // The job: written by the caller before it publishes a new job number, read by the workers
-  // after they see it (the release and acquire on jobNumber_ order them). Every worker takes
-  // part in every job and the caller waits for all of them, so no worker is still reading
-  // when the caller writes the next job.
+  // The job and the counters, all under mutex_: written by the caller when it publishes a new
+  // job number, read by the workers once they see it. Every worker takes part in every job and
+  // the caller waits for all of them, so no worker is still reading when the next job is set.
+  std::mutex mutex_;
+  std::condition_variable jobReady_;  // workers sleep on it between jobs
+  std::condition_variable jobDone_;   // the caller sleeps on it until pending_ reaches 0
   PartFunction function_ = nullptr;
   void* context_ = nullptr;
   bool stop_ = false;
-  std::atomic<std::uint32_t> jobNumber_{0};  // workers sleep on it between jobs
-  std::atomic<int> pending_{0};              // the caller sleeps on it until it reaches 0
+  std::uint64_t jobNumber_ = 0;
+  int pending_ = 0;
 };
 
 }  // namespace sim

@@ -50,6 +50,9 @@ TEST(ThreadPool, BackToBackJobsLoseNoPartAndShowEveryResult) {
 // Between jobs the workers sleep: through a 200 ms pause after a job, a pool of all the
 // hardware's threads uses next to no processor time (spinning would use 200 ms per worker).
 TEST(ThreadPool, IdleWorkersSleep) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows C runtime's clock() counts wall time, not processor time";
+#endif
   const int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
   ThreadPool pool(threads);
   std::atomic<int> ran{0};
