@@ -1,6 +1,7 @@
 #include "app/main.h"
 
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -54,9 +55,10 @@ void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settin
 // previous population is still held; its memory comes back before the new one is made.
 void RefuseWhatDoesNotFit(platform::Services& rt, RunState& st, bool windowLoaded) {
   const std::uint64_t needed = PopulationBytes(st.W.S);
-  const std::uint64_t free = rt.AvailableMemory();
+  const std::uint64_t machine = rt.AvailableMemory();
   const std::uint64_t held = HeldBytes(st.W.Particles);
-  const std::uint64_t available = free > UINT64_MAX - held ? UINT64_MAX : free + held;
+  constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t available = machine > largest - held ? largest : machine + held;
   if (!PopulationFits(needed, available)) {
     EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S, needed, available));
   }

@@ -107,8 +107,14 @@ settings::Settings RandomSettings(std::mt19937_64& rng) {
   s.GravityPhases = RandomPhases(rng);
   s.LineUp = Chance(rng, 0.7) ? Pick<std::int16_t>(rng, {0, 1, 2}) : RandomFlag(rng);
   // The combinations that only an edited file holds, more often than chance would give them.
-  if (Chance(rng, 0.1)) s.LineUp = 1, s.WrapScreen = -1;
-  if (Chance(rng, 0.1)) s.StretchToFit = -1, s.CenterCamera = -1;
+  if (Chance(rng, 0.1)) {
+    s.LineUp = 1;
+    s.WrapScreen = -1;
+  }
+  if (Chance(rng, 0.1)) {
+    s.StretchToFit = -1;
+    s.CenterCamera = -1;
+  }
   // Now and then more than the case's memory: many particles with long trails.
   if (Chance(rng, 0.02)) {
     s.ParticleMax = static_cast<std::int16_t>(Between(rng, 16384, 32767));

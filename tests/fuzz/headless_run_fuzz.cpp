@@ -39,18 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c.ChangeSeed = in.ConsumeIntegral<std::uint64_t>();
 
   const tools::SoakResult r = tools::RunSoakCase(c, folder.Path());
-  if (r.Poisoned || r.Status != 0) {
+  // A file rewritten between runs may ask for more than the case's memory: the next start
+  // refuses it with a message, which is the sound end.
+  const bool rewritten = c.Change == tools::FileChange::Rewrite || c.Change == tools::FileChange::Truncate ||
+                         c.Change == tools::FileChange::Lengthen;
+  const bool refused = r.Status == 1 && r.Runs >= 1 && rewritten && !r.Messages.empty() &&
+                       r.Messages.back().find("Not enough memory") == 0;
+  if (r.Poisoned || (r.Status != 0 && !refused)) {
     std::fprintf(stderr, "ParticleMax %d TailMax %d size %dx%d frames %lld change %d: %lld frames, %d runs\n",
                  c.S.ParticleMax, c.S.TailMax, c.Width, c.Height, c.Frames, static_cast<int>(c.Change), r.Frames, r.Runs);
     for (const std::string& m : r.Messages) std::fprintf(stderr, "message: %s\n", m.c_str());
   }
   fuzz::Require(!r.Poisoned, r.Poisoned.value_or(""));
-  // A file rewritten between runs may ask for more than the case's memory: the next start
-  // refuses it with a message, which is the sound end.
-  const bool rewritten = c.Change == tools::FileChange::Rewrite || c.Change == tools::FileChange::Truncate ||
-                         c.Change == tools::FileChange::Lengthen;
-  const bool refused = r.Status == 1 && r.Runs >= 1 && rewritten &&
-                       !r.Messages.empty() && r.Messages.back().find("Not enough memory") == 0;
   fuzz::Require(r.Status == 0 || refused, "the run ended with status " + std::to_string(r.Status));
   return 0;
 }
