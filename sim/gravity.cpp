@@ -27,9 +27,10 @@ float Accumulate(float acc, float offset, float ratio, float d) {
   return Sng(next);
 }
 
-// Below this many particles a frame's gravity takes under 0.2 ms on one thread, and waking
-// the workers on a busy machine (about 0.1 ms) saves little or nothing.
-constexpr int DefaultParallelMinimum = 320;
+// Below this many particles a frame's gravity takes about 0.3 ms on one thread or less, and
+// waking the workers, up to a few tenths of a millisecond on a busy machine, saves little or
+// nothing.
+constexpr int DefaultParallelMinimum = 384;
 
 // The state of the fast path between frames: settings, the worker pool and the columns, which
 // are kept so that a frame allocates nothing once the population's size has been seen.
