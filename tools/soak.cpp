@@ -223,12 +223,16 @@ int main(int argc, char** argv) {
   std::printf("settings of the runs:\n");
   totals.Seen.Print();
 
-  // The allocator keeps some freed memory for reuse; growth beyond that from the first round on
-  // would be a leak that the rounds pile up.
+  // The allocator keeps some freed memory for reuse, and one large case can leave the heap big
+  // for a round: the resident size of the later rounds is compared with the least of the
+  // earlier ones. A leak piles up from round to round and shows there.
   constexpr std::uint64_t tolerance = 64ull << 20;
-  const std::uint64_t later = *std::max_element(idleRss.begin() + (idleRss.size() > 1 ? 1 : 0), idleRss.end());
-  const bool flat = later <= idleRss.front() + tolerance;
-  std::printf("memory %s\n", flat ? "flat" : "GROWS between rounds");
+  const auto half = idleRss.begin() + static_cast<std::ptrdiff_t>(idleRss.size() / 2);
+  const std::uint64_t early = *std::min_element(idleRss.begin(), std::max(half, idleRss.begin() + 1));
+  const std::uint64_t late = *std::max_element(half, idleRss.end());
+  const bool flat = late <= early + tolerance;
+  std::printf("memory %s (least of the first rounds %s, most of the last %s)\n",
+              flat ? "flat" : "GROWS between rounds", Mb(early).c_str(), Mb(late).c_str());
   const bool enough = totals.Frames >= o.Frames;
   return totals.Poisoned == 0 && flat && enough ? 0 : 1;
 }
