@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -16,6 +17,23 @@ void Canvas::Resize(int pixelWidth, int pixelHeight) {
   height_ = std::max(pixelHeight, 0);
   pixels_.assign(static_cast<std::size_t>(width_) * height_, backColor_);
   if (scaleMode_ == 3) SetScaleMode(3);
+
+  tilesX_ = (width_ + TileSize - 1) / TileSize;
+  tilesY_ = (height_ + TileSize - 1) / TileSize;
+  wordsPerRow_ = (tilesX_ + 63) / 64;
+  const std::size_t words = static_cast<std::size_t>(wordsPerRow_) * tilesY_;
+  drawn_.assign(words, 0);
+  changed_.assign(words, 0);
+  allChanged_ = true;
+  // A row of tiles holds at most every other tile as a run of its own, and no rectangle spans
+  // two runs of one row.
+  const std::size_t runsPerRow = static_cast<std::size_t>(tilesX_ + 1) / 2 + 1;
+  damage_.clear();
+  damage_.reserve(runsPerRow * static_cast<std::size_t>(tilesY_) + 1);
+  open_.clear();
+  open_.reserve(runsPerRow);
+  nextOpen_.clear();
+  nextOpen_.reserve(runsPerRow);
   ++generation_;
 }
 
@@ -95,7 +113,123 @@ const SpanTable& Spans() {
   return table;
 }
 
+// Sets the bits first..last of a row of words.
+void SetBits(std::uint64_t* row, int first, int last) {
+  const int firstWord = first >> 6;
+  const int lastWord = last >> 6;
+  for (int w = firstWord; w <= lastWord; ++w) {
+    const int lo = w == firstWord ? (first & 63) : 0;
+    const int hi = w == lastWord ? (last & 63) : 63;
+    row[w] |= (~std::uint64_t{0} >> (63 - hi)) & (~std::uint64_t{0} << lo);
+  }
+}
+
+// Calls f(first, last) for every run of set bits of a row of words, left to right; a run goes
+// on across a word's end.
+template <class F>
+void ForEachRun(const std::uint64_t* row, int words, F&& f) {
+  int start = -1;  // first bit of a run that the previous word left open
+  for (int w = 0; w < words; ++w) {
+    std::uint64_t bits = row[w];
+    const int base = w * 64;
+    if (start >= 0) {
+      const int ones = std::countr_one(bits);
+      if (ones == 64) continue;
+      f(start, base + ones - 1);
+      start = -1;
+      bits &= ~std::uint64_t{0} << ones;  // ones < 64 here
+    }
+    while (bits != 0) {
+      const int zeros = std::countr_zero(bits);
+      const int ones = std::countr_one(bits >> zeros);
+      if (zeros + ones == 64) {
+        start = base + zeros;
+        break;
+      }
+      f(base + zeros, base + zeros + ones - 1);
+      bits &= ~std::uint64_t{0} << (zeros + ones);
+    }
+  }
+  if (start >= 0) f(start, words * 64 - 1);
+}
+
 }  // namespace
+
+void Canvas::MarkDrawn(int left, int top, int right, int bottom) {
+  const int firstTile = left / TileSize;
+  const int lastTile = right / TileSize;
+  for (int ty = top / TileSize; ty <= bottom / TileSize; ++ty) {
+    const std::size_t at = static_cast<std::size_t>(ty) * wordsPerRow_;
+    SetBits(drawn_.data() + at, firstTile, lastTile);
+    SetBits(changed_.data() + at, firstTile, lastTile);
+  }
+}
+
+void Canvas::ClearDrawn() {
+  // Every pixel outside the drawn tiles already has BackColor, so filling those tiles gives
+  // exactly the image a fill of the whole area gives, whatever was drawn and with whichever
+  // pen: no pixel a dot has touched is outside them.
+  Colour* const pixels = pixels_.data();
+  for (int ty = 0; ty < tilesY_; ++ty) {
+    std::uint64_t* drawnRow = drawn_.data() + static_cast<std::size_t>(ty) * wordsPerRow_;
+    std::uint64_t* changedRow = changed_.data() + static_cast<std::size_t>(ty) * wordsPerRow_;
+    const int rowFirst = ty * TileSize;
+    const int rowEnd = std::min(rowFirst + TileSize, height_);
+    ForEachRun(drawnRow, wordsPerRow_, [&](int first, int last) {
+      const int columnFirst = first * TileSize;
+      const int columnEnd = std::min((last + 1) * TileSize, width_);
+      for (int y = rowFirst; y < rowEnd; ++y) {
+        Colour* row = pixels + static_cast<std::size_t>(y) * width_;
+        std::fill(row + columnFirst, row + columnEnd, backColor_);
+      }
+    });
+    for (int w = 0; w < wordsPerRow_; ++w) {
+      changedRow[w] |= drawnRow[w];
+      drawnRow[w] = 0;
+    }
+  }
+}
+
+const std::vector<Rect>& Canvas::TakeDamage() {
+  damage_.clear();
+  if (allChanged_) {
+    if (width_ > 0 && height_ > 0) damage_.push_back(Rect{0, 0, width_, height_});
+    allChanged_ = false;
+    std::fill(changed_.begin(), changed_.end(), 0);
+    return damage_;
+  }
+  // Runs of changed tiles, row by row; a run with the same columns as one in the row above
+  // lengthens that rectangle, so a dot across two rows of tiles is one rectangle. open_ holds
+  // the rectangles the row above may lengthen, in tiles and ordered by column.
+  auto finish = [this](const Rect& t) {
+    const int x = t.X * TileSize;
+    const int y = t.Y * TileSize;
+    damage_.push_back(Rect{x, y, std::min(t.W * TileSize, width_ - x),
+                           std::min(t.H * TileSize, height_ - y)});
+  };
+  open_.clear();
+  for (int ty = 0; ty < tilesY_; ++ty) {
+    std::uint64_t* row = changed_.data() + static_cast<std::size_t>(ty) * wordsPerRow_;
+    nextOpen_.clear();
+    std::size_t i = 0;
+    ForEachRun(row, wordsPerRow_, [&](int first, int last) {
+      while (i < open_.size() && open_[i].X < first) finish(open_[i++]);
+      if (i < open_.size() && open_[i].X == first && open_[i].W == last - first + 1) {
+        Rect grown = open_[i++];
+        ++grown.H;
+        nextOpen_.push_back(grown);
+      } else {
+        nextOpen_.push_back(Rect{first, ty, last - first + 1, 1});
+      }
+    });
+    while (i < open_.size()) finish(open_[i++]);
+    std::fill(row, row + wordsPerRow_, 0);
+    open_.swap(nextOpen_);
+  }
+  for (const Rect& t : open_) finish(t);
+  open_.clear();
+  return damage_;
+}
 
 void Canvas::PSet(float x, float y, Colour colour) {
   if (width_ == 0 || height_ == 0) return;
@@ -153,17 +287,30 @@ void Canvas::PSet(float x, float y, Colour colour) {
       for (int ix = a; ix <= b; ++ix) row[ix] = colour;
     }
   }
+  // The box, clipped: it holds every pixel the dot wrote.
+  MarkDrawn(std::max(left, 0), rowFirst, std::min(left + d - 1, lastColumn), rowLast);
   ++generation_;
 }
 
 void Canvas::Fill(Colour colour) {
   std::fill(pixels_.begin(), pixels_.end(), colour);
+  std::fill(drawn_.begin(), drawn_.end(), 0);
+  allChanged_ = true;
   ++generation_;
 }
 
-void Canvas::Cls() { Fill(backColor_); }
+void Canvas::Cls() {
+  ClearDrawn();
+  ++generation_;
+}
 
 void Canvas::SetBackColor(Colour colour) {
+  // The same colour again repaints nothing that a clear would not: only the drawn tiles differ
+  // from it. The brightening sets a colour each frame, mostly a new one.
+  if (colour == backColor_) {
+    Cls();
+    return;
+  }
   backColor_ = colour;
   Fill(colour);
 }

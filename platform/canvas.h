@@ -14,6 +14,14 @@ using Colour = std::uint32_t;
 /// RGB(r, g, b): a component above 255 counts as 255 (and one below 0 as 0).
 Colour RGB(int r, int g, int b);
 
+/// A rectangle of whole pixels: left column, top row, width and height.
+struct Rect {
+  int X = 0;
+  int Y = 0;
+  int W = 0;
+  int H = 0;
+};
+
 class Canvas {
  public:
   Canvas() = default;
@@ -67,8 +75,35 @@ class Canvas {
   /// Bumped by every change of the image, so a backend knows when to show it again.
   std::uint64_t Generation() const { return generation_; }
 
+  /// Side in pixels of the square tiles in which the canvas tracks what changed.
+  static constexpr int TileSize = 16;
+
+  /// Rectangles, disjoint and inside the client area, that together hold every pixel changed
+  /// since the previous call (since the last Resize at first), whole tiles clipped to the
+  /// edges; the changes are forgotten. Valid until the next call. A backend that shows the
+  /// previous image and copies these rectangles over it shows the current image.
+  const std::vector<Rect>& TakeDamage();
+
  private:
   void Fill(Colour colour);
+  void MarkDrawn(int left, int top, int right, int bottom);
+  void ClearDrawn();
+
+  // Two bitmaps of tiles, wordsPerRow_ 64-bit words per row of tiles. "Drawn" holds every tile
+  // a dot has touched since the image was last cleared: every pixel outside it has BackColor,
+  // so a clear need only fill those tiles. "Changed" holds the tiles changed since the last
+  // TakeDamage; allChanged_ stands for all of them.
+  int tilesX_ = 0;
+  int tilesY_ = 0;
+  int wordsPerRow_ = 0;
+  std::vector<std::uint64_t> drawn_;
+  std::vector<std::uint64_t> changed_;
+  bool allChanged_ = true;
+  // TakeDamage's result and its work space, reserved at Resize for the most rectangles a
+  // bitmap can give, so that no frame allocates.
+  std::vector<Rect> damage_;
+  std::vector<Rect> open_;
+  std::vector<Rect> nextOpen_;
 
   int width_ = 0;
   int height_ = 0;
