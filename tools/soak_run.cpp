@@ -126,12 +126,14 @@ settings::Settings RandomSettings(std::mt19937_64& rng) {
 // Settings whose frames cost at most maxCost, or that the memory check refuses (which costs
 // nothing): redrawn until they do, then the counts halved when chance does not find any. The
 // window's own cost may exceed maxCost whatever the counts, so the halving ends at 0.
+bool Fits(const settings::Settings& s, double maxCost, int width, int height, std::uint64_t availableMemory) {
+  const bool refused = !app::PopulationFits(app::PopulationBytes(s), availableMemory);
+  return refused || FrameCost(s, width, height) <= maxCost;
+}
+
 settings::Settings RandomSettingsWithin(std::mt19937_64& rng, double maxCost, int width, int height,
                                         std::uint64_t availableMemory) {
-  auto fits = [&](const settings::Settings& s) {
-    const bool refused = !app::PopulationFits(app::PopulationBytes(s), availableMemory);
-    return refused || FrameCost(s, width, height) <= maxCost;
-  };
+  auto fits = [&](const settings::Settings& s) { return Fits(s, maxCost, width, height, availableMemory); };
   settings::Settings s = RandomSettings(rng);
   for (int attempt = 0; attempt < 20 && !fits(s); ++attempt) s = RandomSettings(rng);
   while (!fits(s) && (s.ParticleMax > 0 || s.TailMax > 0)) {
@@ -151,10 +153,19 @@ void ChangeFile(const std::string& path, const SoakCase& c, double maxCost, std:
       WriteFile(path, fresh());
       return;
     case FileChange::Truncate: {
-      auto bytes = fresh();
-      bytes.resize(static_cast<std::size_t>(Between(rng, 0, settings::SettingsFileSize - 1)));
-      WriteFile(path, bytes);
-      return;
+      // What the next run reads of the cut record must keep within the cost too: cutting the
+      // trail length off a record that the memory check refuses can leave thousands of
+      // particles that it lets through. An empty file (one particle) when chance finds none.
+      for (int attempt = 0;; ++attempt) {
+        auto bytes = fresh();
+        bytes.resize(static_cast<std::size_t>(Between(rng, 0, settings::SettingsFileSize - 1)));
+        if (attempt == 20) bytes.clear();
+        if (bytes.empty() ||
+            Fits(settings::Decode(bytes.data(), bytes.size()), maxCost, c.Width, c.Height, c.AvailableMemory)) {
+          WriteFile(path, bytes);
+          return;
+        }
+      }
     }
     case FileChange::Delete: {
       std::error_code ec;
