@@ -7,8 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdint>
+#include <vector>
 #include <ctime>
 #include <thread>
 
@@ -129,10 +132,15 @@ void BM_PacedFrame(benchmark::State& state) {
 }
 
 // Collisions on, merging joins the cost (the merges of one frame from the warmed-up state).
+// The fastest of the repetitions (with --benchmark_repetitions): on a machine that other work
+// shares, the figure least disturbed by it.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 BENCHMARK(BM_Frame)
     ->ArgNames({"n", "tail", "collisions"})
     ->ArgsProduct({{100, 1000, 5000}, {19}, {0, 1}})
     ->UseRealTime()->MeasureProcessCPUTime()
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 // The targets: 1000 particles with trails of 50 points, 10000 with trails off.
 BENCHMARK(BM_Frame)
@@ -140,11 +148,13 @@ BENCHMARK(BM_Frame)
     ->Args({1000, 49, 0})->Args({1000, 49, 1})
     ->Args({10000, -1, 0})->Args({10000, -1, 1})
     ->UseRealTime()->MeasureProcessCPUTime()
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PacedFrame)
     ->ArgNames({"n", "tail", "collisions"})
     ->Args({1000, 49, 1})->Args({10000, -1, 1})
     ->UseRealTime()->MeasureProcessCPUTime()
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

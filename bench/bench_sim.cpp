@@ -4,8 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/random.h"
@@ -126,9 +129,14 @@ void BM_Merge(benchmark::State& state) {
   state.counters["merges"] = merged;
 }
 
+// The fastest of the repetitions (with --benchmark_repetitions): on a machine that other work
+// shares, the figure least disturbed by it.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 BENCHMARK(BM_GravityReference)
     ->Name("ComputeGravityReference")
     ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gravity)
     ->Name("ComputeGravity")
@@ -139,14 +147,17 @@ BENCHMARK(BM_Gravity)
     ->Args({10000, 1, 0})->Args({10000, 2, 0})->Args({10000, 0, 0})
     ->Args({10000, 1, 1})
     ->UseRealTime()->MeasureProcessCPUTime()
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Merge<sim::MergeCollisionsReference>)
     ->Name("MergeCollisionsReference")
     ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Merge<sim::MergeCollisions>)
     ->Name("MergeCollisions")
     ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
+    ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
