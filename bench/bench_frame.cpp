@@ -11,9 +11,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <vector>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "app/run_cycle.h"
 #include "platform/headless/headless_services.h"
