@@ -24,9 +24,9 @@ class ThreadPool {
   /// The number of parts that run at once, the caller included.
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
 
-  /// Runs job(part) once on every thread of the pool, part = 0 .. Threads() - 1, and returns
-  /// when every part is done. Part 0 runs on the calling thread. job is called concurrently
-  /// from several threads and must not throw. One caller at a time.
+  /// Runs job(index) once on every thread of the pool, index 0 .. Threads() - 1, and returns
+  /// when every call is done. The calling thread makes the call with index 0. job is called
+  /// concurrently from several threads and must not throw. One caller at a time.
   template <class Job>
   void Run(Job& job) {
     RunParts([](void* context, int part) { (*static_cast<Job*>(context))(part); }, &job);

@@ -30,7 +30,7 @@ TEST(ThreadPool, RunsEveryPartOnceEachOnItsOwnThread) {
     pool.Run(job);
     EXPECT_EQ(std::vector<int>(static_cast<std::size_t>(threads), 1), runs);
     EXPECT_EQ(static_cast<std::size_t>(threads), ids.size());
-    EXPECT_TRUE(ids.count(std::this_thread::get_id())) << "part 0 runs on the caller";
+    EXPECT_TRUE(ids.count(std::this_thread::get_id())) << "the caller makes one of the calls";
   }
 }
 
