@@ -1,18 +1,12 @@
 #include "platform/fltk/host_window.h"
 
-#include <sys/ipc.h>
 #include <sys/select.h>
-#include <sys/shm.h>
 
 #include <cmath>
 #include <cstdio>
 
 namespace platform::fltk {
 namespace {
-
-// MIT-SHM's minor opcode of ShmAttach (X_ShmAttach in shmproto.h, a protocol header that needs
-// the server's types).
-constexpr int ShmAttachRequest = 1;
 
 // An X error handler gets no context of its own, so the one attached host window is kept here.
 HostWindow* attached = nullptr;
@@ -39,7 +33,7 @@ HostWindow::HostWindow(Display* display, Window window, Canvas& canvas)
 }
 
 HostWindow::~HostWindow() {
-  DropImage();
+  image_.reset();
   if (gc_ != nullptr) XFreeGC(display_, gc_);
   if (!gone_) XSelectInput(display_, window_, previousMask_);
   // What the server says about these requests still reaches this object's handler.
@@ -50,14 +44,6 @@ HostWindow::~HostWindow() {
 
 int HostWindow::OnXError(Display* display, XErrorEvent* event) {
   if (attached != nullptr) {
-    // The server cannot attach the segment (it runs on another machine, or cannot see this
-    // process's memory): the image is sent over the connection instead. Told by the request,
-    // not by the resource: the server reports a stale one with this error.
-    if (attached->shmOpcode_ != 0 && event->request_code == attached->shmOpcode_ &&
-        event->minor_code == ShmAttachRequest) {
-      attached->shmFailed_ = true;
-      return 0;
-    }
     // A request on the host's window fails when the host has destroyed it: the saver has
     // nowhere to draw, which the next pump reports.
     if ((event->error_code == BadWindow || event->error_code == BadDrawable) &&
@@ -96,103 +82,22 @@ bool HostWindow::Setup(std::string& error) {
     return false;
   }
   gc_ = XCreateGC(display_, window_, 0, nullptr);
-  int firstEvent = 0, firstError = 0;
-  if (XQueryExtension(display_, "MIT-SHM", &shmOpcode_, &firstEvent, &firstError) == False) {
-    shmOpcode_ = 0;
-  }
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);
   canvas_.Resize(width_, height_);
-  MakeImage();
-  if (image_ == nullptr) {
-    error = "No image of " + std::to_string(width_) + " x " + std::to_string(height_) +
-            " pixels can be made for the window " + Hex(window_) + ".";
+  if (!MakeImage(error)) {
+    error = "The window " + Hex(window_) + ": " + error;
     return false;
   }
-  PixelLayout layout;
-  layout.RedMask = static_cast<std::uint32_t>(visual_->red_mask);
-  layout.GreenMask = static_cast<std::uint32_t>(visual_->green_mask);
-  layout.BlueMask = static_cast<std::uint32_t>(visual_->blue_mask);
-  layout.BitsPerPixel = image_->bits_per_pixel;
-  layout.Depth = depth_;
-  if (!PixelConverter::Supported(layout)) {
-    error = "The window " + Hex(window_) + " has a pixel format of " +
-            std::to_string(layout.BitsPerPixel) + " bits that cannot be drawn.";
-    return false;
-  }
-  converter_ = std::make_unique<PixelConverter>(layout);
   return true;
 }
 
-void HostWindow::DropImage() {
-  if (image_ == nullptr) return;
-  if (shmImage_) {
-    XShmDetach(display_, &shm_);
-    // Until the server has read the detach, its mapping is what keeps the segment.
-    XSync(display_, False);
-    XDestroyImage(image_);  // MIT-SHM's own destroy: the structure only
-    shmdt(shm_.shmaddr);
-    shmImage_ = false;
-    shmBusy_ = false;
-  } else {
-    image_->data = nullptr;  // the buffer is ours, not Xlib's to free
-    XDestroyImage(image_);
-  }
-  image_ = nullptr;
-}
-
-bool HostWindow::MakeSharedImage() {
-  if (shmOpcode_ == 0) return false;
-  XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
-                                  nullptr, &shm_, static_cast<unsigned>(width_),
-                                  static_cast<unsigned>(height_));
-  if (image == nullptr) return false;
-  // The server reads shared memory as it is: only its own byte order, which must be the one
-  // the converter writes.
-  const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * height_;
-  const int id = image->byte_order == LSBFirst ? shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600) : -1;
-  void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
-  if (address == reinterpret_cast<void*>(-1)) {
-    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-    XDestroyImage(image);
-    shmOpcode_ = 0;
-    return false;
-  }
-  shm_.shmid = id;
-  shm_.shmaddr = static_cast<char*>(address);
-  shm_.readOnly = True;
-  shmFailed_ = false;
-  XShmAttach(display_, &shm_);
-  XSync(display_, False);
-  // Marked for removal once both sides hold it: the kernel frees it when the server and this
-  // process have let go, however the process ends (SIGTERM ends it without a word).
-  shmctl(id, IPC_RMID, nullptr);
-  if (shmFailed_) {
-    XDestroyImage(image);
-    shmdt(address);
-    shmOpcode_ = 0;
-    return false;
-  }
-  image->data = shm_.shmaddr;
-  image_ = image;
-  shmImage_ = true;
-  return true;
-}
-
-void HostWindow::MakeImage() {
-  DropImage();
-  if (MakeSharedImage()) return;
-  image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                        static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
-  if (image_ == nullptr) return;
-  // The converter writes the least significant byte first; Xlib swaps for a server that wants
-  // the other order.
-  image_->byte_order = LSBFirst;
-  XInitImage(image_);
-  // Grown only, so that a window that shrinks and grows again allocates nothing.
-  const std::size_t bytes = static_cast<std::size_t>(image_->bytes_per_line) * height_;
-  if (buffer_.size() < bytes) buffer_.resize(bytes);
-  image_->data = reinterpret_cast<char*>(buffer_.data());
+bool HostWindow::MakeImage(std::string& error) {
+  image_.reset();
+  image_ = ServerImage::Make(display_, visual_, depth_, width_, height_, tryShared_, error);
+  // Refused once, shared memory is not asked for again.
+  if (image_ != nullptr && !image_->Shared()) tryShared_ = false;
+  return image_ != nullptr;
 }
 
 void HostWindow::Follow(int width, int height) {
@@ -200,41 +105,26 @@ void HostWindow::Follow(int width, int height) {
   width_ = width;
   height_ = height;
   canvas_.Resize(width_, height_);
-  MakeImage();
+  std::string error;
+  MakeImage(error);
   mustShow_ = true;
 }
 
 void HostWindow::Present() {
-  if (gone_ || image_ == nullptr || converter_ == nullptr) return;
+  if (gone_) return;
   if (!mustShow_ && canvas_.Generation() == shownGeneration_) return;
   // The canvas has the window's size unless someone else resized it; then the image follows.
-  if (canvas_.PixelWidth() != width_ || canvas_.PixelHeight() != height_) {
+  if (canvas_.PixelWidth() != width_ || canvas_.PixelHeight() != height_ || image_ == nullptr) {
     width_ = canvas_.PixelWidth();
     height_ = canvas_.PixelHeight();
-    MakeImage();
-    if (image_ == nullptr) return;
+    std::string error;
+    if (!MakeImage(error)) return;
+    mustShow_ = true;
   }
-  if (shmBusy_) {
-    // The server reads the shared image when it gets to the request: it must have finished
-    // with the last frame before this one is written over it.
-    XSync(display_, False);
-    shmBusy_ = false;
-  }
-  const Colour* row = canvas_.Pixels().data();
-  auto* out = reinterpret_cast<std::uint8_t*>(image_->data);
-  for (int y = 0; y < height_; ++y) {
-    converter_->ConvertRow(row, width_, out);
-    row += width_;
-    out += image_->bytes_per_line;
-  }
-  if (shmImage_) {
-    XShmPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
-                 static_cast<unsigned>(height_), False);
-    shmBusy_ = true;
-  } else {
-    XPutImage(display_, window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width_),
-              static_cast<unsigned>(height_));
-  }
+  // Only what changed since the last frame shown; all of it when the window lost its picture.
+  const std::vector<Rect>& damage = canvas_.TakeDamage();
+  if (mustShow_) image_->PutAll(window_, gc_, canvas_);
+  else image_->Put(window_, gc_, canvas_, damage);
   XFlush(display_);
   shownGeneration_ = canvas_.Generation();
   mustShow_ = false;

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include <FL/x.H>
-#include <X11/extensions/XShm.h>
 
 #include "platform/canvas.h"
-#include "platform/fltk/pixel_format.h"
+#include "platform/fltk/server_image.h"
 
 namespace platform::fltk {
 
@@ -33,7 +32,7 @@ class HostWindow {
   int Width() const { return width_; }
   int Height() const { return height_; }
   /// True while the image lives in memory shared with the X server (MIT-SHM).
-  bool SharedMemory() const { return shmImage_; }
+  bool SharedMemory() const { return image_ != nullptr && image_->Shared(); }
 
   /// DoEvents for the host's window: shows the canvas if it changed or the window was exposed,
   /// waits at most maxSeconds for an event, takes the window's resizes (the canvas is resized,
@@ -44,9 +43,7 @@ class HostWindow {
  private:
   HostWindow(Display* display, Window window, Canvas& canvas);
   bool Setup(std::string& error);
-  void MakeImage();
-  bool MakeSharedImage();
-  void DropImage();
+  bool MakeImage(std::string& error);
   void Present();
   void Follow(int width, int height);
   void HandleQueuedEvents();
@@ -61,14 +58,8 @@ class HostWindow {
   int width_ = 0;
   int height_ = 0;
   GC gc_ = nullptr;
-  XImage* image_ = nullptr;
-  std::vector<std::uint8_t> buffer_;  // the image's pixels without shared memory, reused
-  int shmOpcode_ = 0;                 // MIT-SHM's major opcode; 0: not to be used
-  XShmSegmentInfo shm_{};
-  bool shmImage_ = false;             // image_ is in shared memory
-  bool shmBusy_ = false;              // the server may still be reading the last frame
-  bool shmFailed_ = false;            // the server refused the segment
-  std::unique_ptr<PixelConverter> converter_;
+  std::unique_ptr<ServerImage> image_;
+  bool tryShared_ = true;  // false once the server has refused shared memory
   std::uint64_t shownGeneration_ = 0;
   bool mustShow_ = true;
   bool gone_ = false;

@@ -11,7 +11,7 @@
 
 namespace platform::fltk {
 
-SaverWindow::SaverWindow(int x, int y, int w, int h, const Canvas& canvas,
+SaverWindow::SaverWindow(int x, int y, int w, int h, Canvas& canvas,
                          std::function<void()> onPush, std::function<void()> onClose)
     : Fl_Window(x, y, w, h, "Vornel"),
       canvas_(canvas),
@@ -46,8 +46,11 @@ void SaverWindow::ShowCanvasIfChanged() {
   if (!shown()) return;
   if (everShown_ && canvas_.Generation() == shownGeneration_) return;
   shownGeneration_ = canvas_.Generation();
+  // A bit of our own: draw() then knows that nothing but the canvas asked for the repaint, so
+  // the damage is all it needs to send. The first time, FLTK's own redraw() sends everything.
+  if (everShown_) damage(FL_DAMAGE_USER1);
+  else redraw();
   everShown_ = true;
-  redraw();
 }
 
 int SaverWindow::handle(int event) {
@@ -72,18 +75,51 @@ int SaverWindow::handle(int event) {
   }
 }
 
+bool SaverWindow::MakeImage() {
+  image_.reset();
+  std::string error;
+  image_ = ServerImage::Make(fl_display, fl_visual->visual, fl_visual->depth,
+                             canvas_.PixelWidth(), canvas_.PixelHeight(), tryShared_, error);
+  // Refused once, shared memory is not asked for again.
+  if (image_ != nullptr && !image_->Shared()) tryShared_ = false;
+  return image_ != nullptr;
+}
+
 void SaverWindow::draw() {
-  // The canvas has the window's size at creation; should a window manager resize the window,
-  // the canvas keeps its pixels at the top left and the rest stays black.
+  const bool onlyCanvas = damage() == FL_DAMAGE_USER1;
+  // Taken in every case, so the next partial repaint starts from the picture sent now.
+  const std::vector<Rect>& changed = canvas_.TakeDamage();
   const int cw = std::min(canvas_.PixelWidth(), w());
   const int ch = std::min(canvas_.PixelHeight(), h());
-  if (cw > 0 && ch > 0) {
-    // Pixels are bytes R, G, B, 0: FLTK's 4-byte RGB form ignores the fourth byte.
+  if (cw <= 0 || ch <= 0) {
+    fl_rectf(0, 0, w(), h(), FL_BLACK);
+    return;
+  }
+  bool fresh = false;
+  if (image_ == nullptr || image_->Width() != canvas_.PixelWidth() ||
+      image_->Height() != canvas_.PixelHeight()) {
+    fresh = MakeImage();
+  }
+  if (onlyCanvas && !fresh && image_ != nullptr) {
+    image_->Put(fl_window, fl_gc, canvas_, changed);
+    return;
+  }
+  // An exposure, a new image or the first showing: everything, also outside the region FLTK
+  // clips an exposure to, since the damage just taken may lie anywhere.
+  fl_push_no_clip();
+  if (image_ != nullptr) {
+    image_->PutAll(fl_window, fl_gc, canvas_);
+  } else {
+    // No image of our own: FLTK's conversion of all of it, every time (4-byte RGB form: the
+    // canvas's fourth byte is ignored).
     fl_draw_image(reinterpret_cast<const uchar*>(canvas_.Pixels().data()), 0, 0, cw, ch, 4,
                   canvas_.PixelWidth() * 4);
   }
+  // The canvas has the window's size at creation; should a window manager resize the window,
+  // the canvas keeps its pixels at the top left and the rest stays black.
   if (cw < w()) fl_rectf(cw, 0, w() - cw, h(), FL_BLACK);
   if (ch < h()) fl_rectf(0, ch, cw, h() - ch, FL_BLACK);
+  fl_pop_clip();
 }
 
 }  // namespace platform::fltk

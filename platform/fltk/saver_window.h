@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <FL/Fl_Window.H>
 
 #include "platform/canvas.h"
+#include "platform/fltk/server_image.h"
 
 namespace platform::fltk {
 
@@ -15,15 +17,19 @@ class SaverWindow : public Fl_Window {
   /// The window covers the rectangle given (the primary screen). onPush is called from FLTK's
   /// dispatch for every mouse button press and must only record it; onClose when the window
   /// manager closes the window.
-  SaverWindow(int x, int y, int w, int h, const Canvas& canvas, std::function<void()> onPush,
+  SaverWindow(int x, int y, int w, int h, Canvas& canvas, std::function<void()> onPush,
               std::function<void()> onClose);
 
   /// Maps the window, asking the window manager for full screen, on top and no task-bar or
   /// pager entry, with the given pointer over it.
   void ShowFullScreen(Fl_Cursor pointer);
 
-  /// Marks the window for repainting when the canvas has changed since it was last shown.
+  /// Marks the window for repainting when the canvas has changed since it was last shown:
+  /// only the canvas's damaged rectangles are sent then.
   void ShowCanvasIfChanged();
+
+  /// True while the picture is sent from memory shared with the X server.
+  bool SharedMemory() const { return image_ != nullptr && image_->Shared(); }
 
   int handle(int event) override;
 
@@ -31,7 +37,11 @@ class SaverWindow : public Fl_Window {
   void draw() override;
 
  private:
-  const Canvas& canvas_;
+  bool MakeImage();
+
+  Canvas& canvas_;
+  std::unique_ptr<ServerImage> image_;
+  bool tryShared_ = true;  // false once the server has refused shared memory
   std::function<void()> onPush_;
   std::function<void()> onClose_;
   std::uint64_t shownGeneration_ = 0;

@@ -1,0 +1,176 @@
+#include "platform/fltk/server_image.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+
+namespace platform::fltk {
+namespace {
+
+// MIT-SHM's minor opcode of ShmAttach (X_ShmAttach in shmproto.h, a protocol header that needs
+// the server's types).
+constexpr int ShmAttachRequest = 1;
+
+// An X error handler gets no context of its own: what the attach in progress needs to know.
+int attachOpcode = 0;
+bool attachFailed = false;
+XErrorHandler outerHandler = nullptr;
+
+// The server cannot attach the segment (it runs on another machine, or cannot see this
+// process's memory): the image is sent over the connection instead. Told by the request, not
+// by the resource: the server reports a stale one with this error. Every other error goes to
+// the handler that was there before.
+int OnAttachError(Display* display, XErrorEvent* event) {
+  if (event->request_code == attachOpcode && event->minor_code == ShmAttachRequest) {
+    attachFailed = true;
+    return 0;
+  }
+  return outerHandler != nullptr ? outerHandler(display, event) : 0;
+}
+
+}  // namespace
+
+ServerImage::ServerImage(Display* display, int width, int height)
+    : display_(display), width_(width), height_(height), one_(1) {}
+
+std::unique_ptr<ServerImage> ServerImage::Make(Display* display, Visual* visual, int depth,
+                                               int width, int height, bool tryShared,
+                                               std::string& error) {
+  std::unique_ptr<ServerImage> image(new ServerImage(display, width, height));
+  if (!(tryShared && image->MakeShared(visual, depth)) && !image->MakePlain(visual, depth)) {
+    error = "No image of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels can be made.";
+    return nullptr;
+  }
+  PixelLayout layout;
+  layout.RedMask = static_cast<std::uint32_t>(visual->red_mask);
+  layout.GreenMask = static_cast<std::uint32_t>(visual->green_mask);
+  layout.BlueMask = static_cast<std::uint32_t>(visual->blue_mask);
+  layout.BitsPerPixel = image->image_->bits_per_pixel;
+  layout.Depth = depth;
+  if (!PixelConverter::Supported(layout)) {
+    error = "A pixel format of " + std::to_string(layout.BitsPerPixel) +
+            " bits cannot be drawn.";
+    return nullptr;
+  }
+  image->converter_ = std::make_unique<PixelConverter>(layout);
+  return image;
+}
+
+ServerImage::~ServerImage() {
+  if (image_ == nullptr) return;
+  if (shared_) {
+    XShmDetach(display_, &shm_);
+    // Until the server has read the detach, its mapping is what keeps the segment.
+    XSync(display_, False);
+    XDestroyImage(image_);  // MIT-SHM's own destroy: the structure only
+    shmdt(shm_.shmaddr);
+  } else {
+    image_->data = nullptr;  // the buffer is ours, not Xlib's to free
+    XDestroyImage(image_);
+  }
+}
+
+bool ServerImage::MakeShared(Visual* visual, int depth) {
+  int opcode = 0, firstEvent = 0, firstError = 0;
+  if (XQueryExtension(display_, "MIT-SHM", &opcode, &firstEvent, &firstError) == False) return false;
+  XImage* image = XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap,
+                                  nullptr, &shm_, static_cast<unsigned>(width_),
+                                  static_cast<unsigned>(height_));
+  if (image == nullptr) return false;
+  // The server reads shared memory as it is: only its own byte order, which must be the one
+  // the converter writes.
+  const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * height_;
+  const int id = image->byte_order == LSBFirst ? shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600) : -1;
+  void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+  if (address == reinterpret_cast<void*>(-1)) {
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+    XDestroyImage(image);
+    return false;
+  }
+  shm_.shmid = id;
+  shm_.shmaddr = static_cast<char*>(address);
+  shm_.readOnly = True;
+
+  // What the server says about the attach is seen here, before the handler is put back.
+  XSync(display_, False);
+  attachOpcode = opcode;
+  attachFailed = false;
+  outerHandler = XSetErrorHandler(OnAttachError);
+  XShmAttach(display_, &shm_);
+  XSync(display_, False);
+  XSetErrorHandler(outerHandler);
+  outerHandler = nullptr;
+  // Marked for removal once both sides hold it: the kernel frees it when the server and this
+  // process have let go, however the process ends (SIGTERM ends it without a word).
+  shmctl(id, IPC_RMID, nullptr);
+  if (attachFailed) {
+    XDestroyImage(image);
+    shmdt(address);
+    return false;
+  }
+  image->data = shm_.shmaddr;
+  image_ = image;
+  shared_ = true;
+  return true;
+}
+
+bool ServerImage::MakePlain(Visual* visual, int depth) {
+  image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                        static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
+  if (image_ == nullptr) return false;
+  // The converter writes the least significant byte first; Xlib swaps for a server that wants
+  // the other order.
+  image_->byte_order = LSBFirst;
+  XInitImage(image_);
+  buffer_.resize(static_cast<std::size_t>(image_->bytes_per_line) * height_);
+  image_->data = reinterpret_cast<char*>(buffer_.data());
+  return true;
+}
+
+void ServerImage::PutOne(Drawable drawable, GC gc, const Canvas& canvas, const Rect& r) {
+  const int right = std::min({r.X + r.W, width_, canvas.PixelWidth()});
+  const int bottom = std::min({r.Y + r.H, height_, canvas.PixelHeight()});
+  const int x = std::max(r.X, 0);
+  const int y = std::max(r.Y, 0);
+  if (right <= x || bottom <= y) return;
+  const int w = right - x;
+  const int bytesPerPixel = image_->bits_per_pixel / 8;
+  const Colour* from = canvas.Pixels().data() + static_cast<std::size_t>(y) * canvas.PixelWidth() + x;
+  auto* to = reinterpret_cast<std::uint8_t*>(image_->data) +
+             static_cast<std::size_t>(y) * image_->bytes_per_line +
+             static_cast<std::size_t>(x) * bytesPerPixel;
+  for (int row = y; row < bottom; ++row) {
+    converter_->ConvertRow(from, w, to);
+    from += canvas.PixelWidth();
+    to += image_->bytes_per_line;
+  }
+  const auto uw = static_cast<unsigned>(w);
+  const auto uh = static_cast<unsigned>(bottom - y);
+  if (shared_) {
+    XShmPutImage(display_, drawable, gc, image_, x, y, x, y, uw, uh, False);
+  } else {
+    XPutImage(display_, drawable, gc, image_, x, y, x, y, uw, uh);
+  }
+}
+
+void ServerImage::Put(Drawable drawable, GC gc, const Canvas& canvas,
+                      const std::vector<Rect>& rects) {
+  if (rects.empty()) return;
+  if (busy_) {
+    // The server reads the shared image when it gets to the request: it must have finished
+    // with the last rectangles before any is written over. One round trip a frame.
+    XSync(display_, False);
+    busy_ = false;
+  }
+  for (const Rect& r : rects) PutOne(drawable, gc, canvas, r);
+  busy_ = shared_;
+}
+
+void ServerImage::PutAll(Drawable drawable, GC gc, const Canvas& canvas) {
+  one_[0] = Rect{0, 0, width_, height_};
+  Put(drawable, gc, canvas, one_);
+}
+
+}  // namespace platform::fltk
