@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Processor share of Vornel and of XScreenSaver's "attraction", side by side on one Xvfb at
-# 1920 x 1080: Vornel with 200 particles (bounce, no trails) in the root window, then
-# `attraction --root --points 200 --mode balls`, for the same seconds each. For each it prints
+# 1920 x 1080: Vornel with 200 particles (bounce, no trails) in the root window and in its own
+# full-screen window, then `attraction --root --points 200 --mode balls`, for the same seconds
+# each. For each it prints
 # the share of a core taken by its own process and by the X server, read from /proc/PID/stat
 # (user + system time over the interval).
 #
@@ -84,10 +85,11 @@ measure() {
   wait "$pid" 2>/dev/null || true
   awk -v n="$name" -v o=$((own1 - own0)) -v x=$((x1 - x0)) -v hz="$ticks" -v t0="$t0" -v t1="$t1" \
     'BEGIN { s = t1 - t0; po = 100 * o / hz / s; px = 100 * x / hz / s;
-             printf "%-10s own %5.1f %%   X server %5.1f %%   total %5.1f %%   (%.2f s)\n", n, po, px, po + px, s }'
+             printf "%-12s own %5.1f %%   X server %5.1f %%   total %5.1f %%   (%.2f s)\n", n, po, px, po + px, s }'
   sleep 0.5
 }
 
 echo "Processor share of one core, $seconds s each, Xvfb 1920 x 1080 x 24, $(nproc) processors"
-measure vornel "$work/vornel" -root
+measure vornel-root "$work/vornel" -root
+measure vornel-own "$work/vornel" /s
 measure attraction "$attraction" --root --points 200 --mode balls
