@@ -1,5 +1,6 @@
 #include "settings/dialog.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -211,6 +212,23 @@ const std::array<ControlLayout, 19>& DialogLayout() {
       {"Line1", K::Line, "", 2640, 840, 2640, 2760, -1, false, 0},
   }};
   return layout;
+}
+
+std::vector<const ControlLayout*> DialogTabOrder() {
+  std::vector<const ControlLayout*> order;
+  for (const ControlLayout& c : DialogLayout()) order.push_back(&c);
+  std::stable_sort(order.begin(), order.end(), [](const ControlLayout* a, const ControlLayout* b) {
+    const int ta = a->TabIndex < 0 ? 1 << 30 : a->TabIndex;
+    const int tb = b->TabIndex < 0 ? 1 << 30 : b->TabIndex;
+    return ta < tb;
+  });
+  return order;
+}
+
+int ControlNumber(std::string_view name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return -1;
+  const char c = name[prefix.size()];
+  return c >= '0' && c <= '9' ? c - '0' : -1;
 }
 
 }  // namespace settings

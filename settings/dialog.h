@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/settings.h"
 
@@ -71,6 +72,14 @@ inline constexpr int TwipsPerPixel = 15;
 
 /// Every control of Form2, in tab order (the line last).
 const std::array<ControlLayout, 19>& DialogLayout();
+
+/// The layout sorted into keyboard order, the line (no tab stop) last. Both toolkits take the
+/// order of creation as the order of Tab, so a reordered table cannot break Tab.
+std::vector<const ControlLayout*> DialogTabOrder();
+
+/// The index of a member of a control array or a numbered control: "Option1(3)" after
+/// "Option1(" is 3, "Check2" after "Check" is 2; -1 when name does not go on so.
+int ControlNumber(std::string_view name, std::string_view prefix);
 
 }  // namespace settings
 

@@ -36,27 +36,6 @@ class LineWidget : public Fl_Widget {
   int x1_, y1_, x2_, y2_;
 };
 
-// The index of a member of a control array or a numbered control: "Option1(3)" after
-// "Option1(" is 3, "Check2" after "Check" is 2.
-int NumberAfter(std::string_view name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return -1;
-  const char c = name[prefix.size()];
-  return c >= '0' && c <= '9' ? c - '0' : -1;
-}
-
-// The layout is listed in keyboard order; sorted again here so that a reordered table cannot
-// break Tab, with the line (no tab stop) last. FLTK's Tab follows the order of creation.
-std::vector<const ControlLayout*> InTabOrder() {
-  std::vector<const ControlLayout*> order;
-  for (const ControlLayout& c : settings::DialogLayout()) order.push_back(&c);
-  std::stable_sort(order.begin(), order.end(), [](const ControlLayout* a, const ControlLayout* b) {
-    const int ta = a->TabIndex < 0 ? 1 << 30 : a->TabIndex;
-    const int tb = b->TabIndex < 0 ? 1 << 30 : b->TabIndex;
-    return ta < tb;
-  });
-  return order;
-}
-
 // Fixed size without minimise and maximise buttons, where the window manager honours the hints.
 // FLTK maps the window in show(); the properties are written right behind the map request, so
 // they are on the window before the window manager, a round trip away, reads them.
@@ -95,7 +74,7 @@ SettingsForm::SettingsForm() {
                                                TwipsToPixels(settings::DialogHeightTwips));
   window_->copy_label(std::string(settings::DialogCaption).c_str());
   window_->begin();
-  for (const ControlLayout* c : InTabOrder()) {
+  for (const ControlLayout* c : settings::DialogTabOrder()) {
     const int x = TwipsToPixels(c->Left);
     const int y = TwipsToPixels(c->Top);
     const int w = TwipsToPixels(c->Width);
@@ -127,7 +106,7 @@ SettingsForm::SettingsForm() {
       }
       case ControlKind::CheckBox: {
         auto* check = new RightBoxButton(x, y, w, h, RightBoxButton::Shape::Check);
-        const int n = NumberAfter(c->Name, "Check");
+        const int n = settings::ControlNumber(c->Name, "Check");
         assert(n >= 1 && n <= 3);
         check_[static_cast<std::size_t>(n - 1)] = check;
         widget = check;
@@ -135,7 +114,7 @@ SettingsForm::SettingsForm() {
       }
       case ControlKind::OptionButton: {
         auto* option = new RightBoxButton(x, y, w, h, RightBoxButton::Shape::Option);
-        const int n = NumberAfter(c->Name, "Option1(");
+        const int n = settings::ControlNumber(c->Name, "Option1(");
         assert(n >= 0 && n <= 4);
         option_[static_cast<std::size_t>(n)] = option;
         widget = option;

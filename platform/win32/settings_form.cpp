@@ -23,27 +23,6 @@ constexpr int FontHundredthsOfPoint = 825;
 constexpr DWORD FormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // fixed, close box only
 constexpr DWORD FormExStyle = 0;
 
-// The index of a member of a control array or a numbered control: "Option1(3)" after
-// "Option1(" is 3, "Check2" after "Check" is 2.
-int NumberAfter(std::string_view name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return -1;
-  const char c = name[prefix.size()];
-  return c >= '0' && c <= '9' ? c - '0' : -1;
-}
-
-// The layout sorted into keyboard order, the line (no tab stop) last. Windows takes the order
-// of creation as the order of Tab.
-std::vector<const ControlLayout*> InTabOrder() {
-  std::vector<const ControlLayout*> order;
-  for (const ControlLayout& c : settings::DialogLayout()) order.push_back(&c);
-  std::stable_sort(order.begin(), order.end(), [](const ControlLayout* a, const ControlLayout* b) {
-    const int ta = a->TabIndex < 0 ? 1 << 30 : a->TabIndex;
-    const int tb = b->TabIndex < 0 ? 1 << 30 : b->TabIndex;
-    return ta < tb;
-  });
-  return order;
-}
-
 class Form {
  public:
   Form(HINSTANCE instance, int dpi, settings::DialogModel& model, const SaveHandler& onSave,
@@ -142,7 +121,7 @@ SIZE Form::TextSize(std::string_view text, HFONT font) const {
 void Form::CreateControls(HINSTANCE instance) {
   bool previousWasOption = false;
   int id = FirstControlId;
-  for (const ControlLayout* c : InTabOrder()) {
+  for (const ControlLayout* c : settings::DialogTabOrder()) {
     const HFONT font = c->Bold ? bold_ : regular_;
     int x = Px(c->Left), y = Px(c->Top);
     // Edges rather than sizes are converted, so that controls that meet in twips meet in pixels.
@@ -190,7 +169,7 @@ void Form::CreateControls(HINSTANCE instance) {
       case ControlKind::CheckBox: {
         // Three states, set by this code: a grayed value (2) from the file is shown as such.
         style |= WS_TABSTOP | BS_3STATE | BS_LEFTTEXT;
-        const int n = NumberAfter(c->Name, "Check");
+        const int n = settings::ControlNumber(c->Name, "Check");
         assert(n >= 1 && n <= 3);
         slot = &check_[static_cast<std::size_t>(n - 1)];
         break;
@@ -199,7 +178,7 @@ void Form::CreateControls(HINSTANCE instance) {
         // Plain radio buttons: the group is kept by this code (SelectOption), because Windows
         // takes a group of automatic radio buttons to be a run of controls without a gap.
         style |= BS_RADIOBUTTON | BS_LEFTTEXT | BS_MULTILINE;
-        const int n = NumberAfter(c->Name, "Option1(");
+        const int n = settings::ControlNumber(c->Name, "Option1(");
         assert(n >= 0 && n <= 4);
         slot = &option_[static_cast<std::size_t>(n)];
         optionOrder_.push_back(static_cast<std::size_t>(n));

@@ -702,3 +702,24 @@ TEST(DialogLayout, ControlsLineUpInsideTheClientArea) {
 
 }  // namespace
 }  // namespace settings
+
+namespace {
+
+TEST(DialogTabOrder, RunsByTabIndexWithTheLineLast) {
+  const auto order = settings::DialogTabOrder();
+  ASSERT_EQ(order.size(), settings::DialogLayout().size());
+  EXPECT_EQ(order.front()->Name, "Label1(0)");
+  EXPECT_EQ(order[1]->Name, "txtNP");
+  EXPECT_EQ(order.back()->Name, "Line1");
+  for (std::size_t k = 1; k + 1 < order.size(); ++k) EXPECT_LT(order[k - 1]->TabIndex, order[k]->TabIndex);
+}
+
+TEST(ControlNumber, ReadsTheDigitAfterThePrefix) {
+  EXPECT_EQ(settings::ControlNumber("Option1(3)", "Option1("), 3);
+  EXPECT_EQ(settings::ControlNumber("Check2", "Check"), 2);
+  EXPECT_EQ(settings::ControlNumber("Check", "Check"), -1);
+  EXPECT_EQ(settings::ControlNumber("txtNP", "Check"), -1);
+  EXPECT_EQ(settings::ControlNumber("Option1(x)", "Option1("), -1);
+}
+
+}  // namespace
