@@ -32,25 +32,10 @@ void CoverWindow::ShowFullScreen(Fl_Cursor pointer) {
 }
 
 int CoverWindow::handle(int event) {
-  switch (event) {
-    // A click here ends the saver as a click on the saver window does: the person at the
-    // machine cannot tell which window is under the pointer, and both are the saver.
-    case FL_PUSH:
-      onPush_();
-      return 1;
-    case FL_RELEASE:
-    case FL_DRAG:
-    case FL_MOVE:
-    case FL_MOUSEWHEEL:
-    case FL_KEYBOARD:
-    case FL_KEYUP:
-    case FL_SHORTCUT:
-    case FL_FOCUS:
-    case FL_UNFOCUS:
-      return 1;
-    default:
-      return Fl_Window::handle(event);
-  }
+  // A click here ends the saver as a click on the saver window does: the person at the
+  // machine cannot tell which window is under the pointer, and both are the saver.
+  if (TakeSaverInput(event, onPush_)) return 1;
+  return Fl_Window::handle(event);
 }
 
 void CoverWindow::draw() { fl_rectf(0, 0, w(), h(), FL_BLACK); }

@@ -54,25 +54,9 @@ void SaverWindow::ShowCanvasIfChanged() {
 }
 
 int SaverWindow::handle(int event) {
-  switch (event) {
-    case FL_PUSH:
-      onPush_();
-      return 1;
-    // Only a click ends the saver: key presses, pointer moves and the wheel are taken and
-    // dropped, so none of them reaches FLTK's defaults (Escape would close the window).
-    case FL_RELEASE:
-    case FL_DRAG:
-    case FL_MOVE:
-    case FL_MOUSEWHEEL:
-    case FL_KEYBOARD:
-    case FL_KEYUP:
-    case FL_SHORTCUT:
-    case FL_FOCUS:
-    case FL_UNFOCUS:
-      return 1;
-    default:
-      return Fl_Window::handle(event);
-  }
+  // Only a click ends the saver.
+  if (TakeSaverInput(event, onPush_)) return 1;
+  return Fl_Window::handle(event);
 }
 
 bool SaverWindow::MakeImage() {

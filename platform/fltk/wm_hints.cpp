@@ -48,4 +48,24 @@ bool WindowManagerSupportsEwmh() {
   return wm != None && SupportingWmWindow(display, wm) == wm;
 }
 
+bool TakeSaverInput(int event, const std::function<void()>& onPush) {
+  switch (event) {
+    case FL_PUSH:
+      onPush();
+      return true;
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOVE:
+    case FL_MOUSEWHEEL:
+    case FL_KEYBOARD:
+    case FL_KEYUP:
+    case FL_SHORTCUT:
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace platform::fltk

@@ -1,5 +1,7 @@
 #pragma once
-// Requests to an EWMH window manager that the saver's own windows share.
+// What the saver's own windows share: requests to an EWMH window manager, and the input rule.
+
+#include <functional>
 
 #include <FL/x.H>
 
@@ -11,5 +13,10 @@ void RequestWmState(Window xid, const char* first, const char* second);
 
 /// True when a window manager that follows EWMH runs on the display (fl_open_display first).
 bool WindowManagerSupportsEwmh();
+
+/// The saver windows' input rule for an FLTK event: a click runs onPush; key presses, pointer
+/// moves, the wheel and focus changes are taken and dropped, so none reaches FLTK's defaults
+/// (Escape would close the window). False for every other event, which FLTK handles.
+bool TakeSaverInput(int event, const std::function<void()>& onPush);
 
 }  // namespace platform::fltk
