@@ -11,28 +11,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/fnv_hash.h"
 #include "app/main.h"
 #include "platform/headless/headless_services.h"
 #include "settings/settings_file.h"
 
 namespace {
 
-// FNV-1a over the bytes of the values fed to it.
-class Hash {
- public:
-  void Add(std::uint64_t v, int bytes) {
-    for (int k = 0; k < bytes; ++k) {
-      value_ ^= (v >> (8 * k)) & 0xff;
-      value_ *= 0x100000001b3ULL;
-    }
-  }
-  void Add(float f) { Add(std::bit_cast<std::uint32_t>(f), 4); }
-  void Add(std::int16_t i) { Add(static_cast<std::uint16_t>(i), 2); }
-  std::uint64_t Value() const { return value_; }
-
- private:
-  std::uint64_t value_ = 0xcbf29ce484222325ULL;
-};
+using testsupport::Hash;
 
 long Number(const char* text) { return std::strtol(text, nullptr, 10); }
 
