@@ -2,7 +2,9 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -87,6 +89,14 @@ class Win32Services final : public Services {
 
   std::string AppPath() override { return appPath_; }
   std::string UserSettingsFolder() override { return RoamingSettingsFolder(); }
+  std::uint64_t AvailableMemory() override {
+    // The lesser of free physical memory and free address space: a population that needs
+    // more would page the machine to a halt or fail part-way.
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) return Services::AvailableMemory();
+    return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
+  }
   bool PrevInstance() override { return mutex_.OtherInstance(); }
   std::string Command() override { return command_; }
 
