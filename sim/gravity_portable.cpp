@@ -1,9 +1,8 @@
 // The portable gravity kernel: plain C++ in the shape of the AVX2 kernel, eight pulled
-// particles per block, so that a compiler can turn the loops over the lanes into whatever
-// vector instructions the target has (SSE2 on every x86-64) with the same bits, or run them
-// one by one. This file is built with -fno-math-errno, which changes no result (only whether
-// a square root of a negative number would set errno; the roots here are of sums of squares)
-// and lets the roots go into vectors too.
+// particles per block, whose lanes are independent work that the processor overlaps. The
+// compiler's own vectoriser is kept off for this file (see sim/CMakeLists.txt): GCC 12 turned
+// these loops into code that dropped roundings, and these bits must not depend on the
+// compiler's options.
 
 #include <algorithm>
 #include <cmath>
