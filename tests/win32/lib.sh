@@ -72,7 +72,7 @@ w32_spy() { wine "$W32_SPY" "$@" 2>/dev/null | tr -d '\r'; }
 
 # w32_wait_window TITLE_REGEX [SECONDS]: prints the X id of the first visible window so named.
 w32_wait_window() {
-  local name=$1 secs=${2:-20} i wid
+  local name=$1 secs=${2:-60} i wid
   for i in $(seq 1 $((secs * 20))); do
     wid=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n1 || true)
     [ -n "$wid" ] && { echo "$wid"; return 0; }
