@@ -22,7 +22,15 @@ trap w32_cleanup EXIT
 # A test stopped from outside (a time-out) still cleans up: the signal becomes an exit.
 trap 'exit 143' TERM INT HUP
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  # What the program itself said, if anything: Wine's own complaints land there too.
+  if [ -s "${E2E_DIR:-/nonexistent}/vornel.out" ]; then
+    echo "--- program output:" >&2
+    tail -n 20 "$E2E_DIR/vornel.out" >&2
+  fi
+  exit 1
+}
 
 # w32_start [WxH]: starts Xvfb, copies the prefix and the saver.
 w32_start() {
