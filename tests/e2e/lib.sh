@@ -183,3 +183,22 @@ int main() {
 CPP
   "$E2E_DIR/pointer_pixels"
 }
+
+# e2e_grey_at X Y: the screen's grey level (0..255, the red channel) at a point, from a
+# one-pixel grab.
+e2e_grey_at() {
+  import -display "$DISPLAY" -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+    tail -n1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1/'
+}
+
+# e2e_wait_grey CONDITION SECONDS: polls the top left pixel until the awk condition on g
+# holds, and prints g.
+e2e_wait_grey() {
+  local cond=$1 secs=$2 g i
+  for i in $(seq 1 $((secs * 20))); do
+    g=$(e2e_grey_at 2 2)
+    [ -n "$g" ] && awk -v g="$g" "BEGIN { exit !($cond) }" && { echo "$g"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}

@@ -8,30 +8,13 @@ e2e_start 640x480
 # Ten particles, ten collision phases, collisions and bounce on.
 e2e_settings "$E2E_DIR/Vornel.ini" 9 0 0 -1 -1 0 0 0 10 1 0
 
-# grey_at X Y: the pixel's grey level (0..255) read from a one-pixel grab.
-grey_at() {
-  import -display "$DISPLAY" -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
-    tail -n1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1/'
-}
-
-# wait_for CONDITION SECONDS: polls the top left pixel until the awk condition on g holds.
-wait_for() {
-  local cond=$1 secs=$2 g i
-  for i in $(seq 1 $((secs * 20))); do
-    g=$(grey_at 2 2)
-    [ -n "$g" ] && awk -v g="$g" "BEGIN { exit !($cond) }" && { echo "$g"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-
 e2e_launch /s
 e2e_wait_window '^Vornel$' >/dev/null || fail "no saver window"
-wait_for "g >= 250" 30 >/dev/null || fail "the screen never turned white"
+e2e_wait_grey "g >= 250" 30 >/dev/null || fail "the screen never turned white"
 # The restart reads the file again: with no collision phases the next run never ends, so its
 # grey 3 background stays.
 e2e_settings "$E2E_DIR/Vornel.ini" 9 0 0 -1 -1 0 0 0 0 1 0
-wait_for "g <= 5" 20 >/dev/null || fail "the screen never faded back"
+e2e_wait_grey "g <= 5" 20 >/dev/null || fail "the screen never faded back"
 sleep 0.5
 e2e_shot "$E2E_DIR/next.png"
 [ "$(e2e_pixel "$E2E_DIR/next.png" 2 2)" = "3 3 3" ] || [ "$(e2e_pixel "$E2E_DIR/next.png" 637 477)" = "3 3 3" ] ||
@@ -46,8 +29,8 @@ e2e_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click"
 e2e_settings "$E2E_DIR/Vornel.ini" 9 0 0 -1 -1 0 0 0 10 1 0
 e2e_launch /s
 e2e_wait_window '^Vornel$' >/dev/null || fail "no saver window the second time"
-wait_for "g >= 250" 30 >/dev/null || fail "the second start never turned white"
-g=$(wait_for "g < 240 && g > 20" 10) || fail "missed the fade-out"
+e2e_wait_grey "g >= 250" 30 >/dev/null || fail "the second start never turned white"
+g=$(e2e_wait_grey "g < 240 && g > 20" 10) || fail "missed the fade-out"
 start=$(date +%s.%N)
 xdotool mousemove 320 240 click 1
 e2e_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click during the fade"

@@ -5,23 +5,6 @@
 source "$E2E_LIB"
 e2e_start 640x480
 
-# grey_at X Y: the root's grey level (0..255) at a point, from a one-pixel grab.
-grey_at() {
-  import -display "$DISPLAY" -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
-    tail -n1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1/'
-}
-
-# wait_for CONDITION SECONDS: polls the top left pixel until the awk condition on g holds.
-wait_for() {
-  local cond=$1 secs=$2 g i
-  for i in $(seq 1 $((secs * 20))); do
-    g=$(grey_at 2 2)
-    [ -n "$g" ] && awk -v g="$g" "BEGIN { exit !($cond) }" && { echo "$g"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-
 # term_within WHAT: sends SIGTERM and checks that the saver is gone within 0.5 s with 143; the
 # time it took is in $ELAPSED. Call it directly: only this shell can collect the status.
 term_within() {
@@ -48,8 +31,8 @@ merging=$ELAPSED
 # brightens to white and then fades out.
 e2e_settings "$E2E_DIR/Vornel.ini" 9 0 0 -1 -1 0 0 0 10 1 0
 e2e_launch -root
-wait_for "g >= 250" 30 >/dev/null || fail "the root never turned white"
-g=$(wait_for "g < 240 && g > 20" 10) || fail "missed the fade-out"
+e2e_wait_grey "g >= 250" 30 >/dev/null || fail "the root never turned white"
+g=$(e2e_wait_grey "g < 240 && g > 20" 10) || fail "missed the fade-out"
 term_within "during the fade"
 fading=$ELAPSED
 echo "ok: SIGTERM ended it after $merging s while merging, $fading s at grey $g of the fade"
