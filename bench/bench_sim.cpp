@@ -21,14 +21,7 @@
 
 namespace {
 
-class SeededRandom : public platform::RandomSource {
- public:
-  explicit SeededRandom(float seed) { generator_.Seed(seed); }
-  float Rnd() override { return generator_.Next(); }
-
- private:
-  platform::UniformRandom generator_;
-};
+using platform::SeededRandom;
 
 class NoEvents : public platform::EventPump {
  public:

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <random>
 
+#include "platform/services.h"
+
 namespace platform {
 
 /// Mersenne Twister (bit-exact across standard libraries) seeded from the seed's bits.
@@ -18,6 +20,16 @@ class UniformRandom {
 
  private:
   std::mt19937 engine_;
+};
+
+/// Rnd from a fixed seed, for the simulation's tests and benchmarks.
+class SeededRandom : public RandomSource {
+ public:
+  explicit SeededRandom(float seed) { generator_.Seed(seed); }
+  float Rnd() override { return generator_.Next(); }
+
+ private:
+  UniformRandom generator_;
 };
 
 }  // namespace platform

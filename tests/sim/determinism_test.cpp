@@ -26,14 +26,7 @@ namespace {
 
 using test::CountingPump;
 
-class SeededRandom : public platform::RandomSource {
- public:
-  explicit SeededRandom(float seed) { generator_.Seed(seed); }
-  float Rnd() override { return generator_.Next(); }
-
- private:
-  platform::UniformRandom generator_;
-};
+using platform::SeededRandom;
 
 using testsupport::Hash;
 
