@@ -21,15 +21,7 @@ CoverWindow::CoverWindow(int x, int y, int w, int h, std::function<void()> onPus
   callback([](Fl_Widget*, void* self) { static_cast<CoverWindow*>(self)->onClose_(); }, this);
 }
 
-void CoverWindow::ShowFullScreen(Fl_Cursor pointer) {
-  fl_open_display();
-  // FLTK makes a window full screen on the monitor that holds it, which is this one.
-  if (WindowManagerSupportsEwmh()) fullscreen();
-  show();
-  RequestWmState(fl_xid(this), "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR");
-  RequestWmState(fl_xid(this), "_NET_WM_STATE_SKIP_PAGER", nullptr);
-  cursor(pointer);
-}
+void CoverWindow::ShowFullScreen(Fl_Cursor pointer) { ShowOverMonitor(*this, pointer); }
 
 int CoverWindow::handle(int event) {
   // A click here ends the saver as a click on the saver window does: the person at the

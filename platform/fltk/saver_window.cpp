@@ -29,15 +29,7 @@ SaverWindow::SaverWindow(int x, int y, int w, int h, Canvas& canvas,
 }
 
 void SaverWindow::ShowFullScreen(Fl_Cursor pointer) {
-  // Set before the window is mapped, FLTK puts _NET_WM_STATE_FULLSCREEN on it. Only where a
-  // window manager supports EWMH: without one FLTK would make the window override-redirect
-  // (unnamed, unmanaged) and grab the keyboard; the window already has the screen's rectangle.
-  fl_open_display();
-  if (WindowManagerSupportsEwmh()) fullscreen();
-  show();
-  RequestWmState(fl_xid(this), "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR");
-  RequestWmState(fl_xid(this), "_NET_WM_STATE_SKIP_PAGER", nullptr);
-  cursor(pointer);
+  ShowOverMonitor(*this, pointer);
   everShown_ = false;
   redraw();
 }

@@ -48,6 +48,17 @@ bool WindowManagerSupportsEwmh() {
   return wm != None && SupportingWmWindow(display, wm) == wm;
 }
 
+void ShowOverMonitor(Fl_Window& window, Fl_Cursor pointer) {
+  fl_open_display();
+  // Set before the window is mapped, FLTK puts _NET_WM_STATE_FULLSCREEN on it, on the monitor
+  // that holds it.
+  if (WindowManagerSupportsEwmh()) window.fullscreen();
+  window.show();
+  RequestWmState(fl_xid(&window), "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR");
+  RequestWmState(fl_xid(&window), "_NET_WM_STATE_SKIP_PAGER", nullptr);
+  window.cursor(pointer);
+}
+
 bool TakeSaverInput(int event, const std::function<void()>& onPush) {
   switch (event) {
     case FL_PUSH:

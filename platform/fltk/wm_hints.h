@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include <FL/Enumerations.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 
 namespace platform::fltk {
@@ -13,6 +15,13 @@ void RequestWmState(Window xid, const char* first, const char* second);
 
 /// True when a window manager that follows EWMH runs on the display (fl_open_display first).
 bool WindowManagerSupportsEwmh();
+
+/// Maps one of the saver's borderless windows over its monitor: full screen, above the rest and
+/// off the task bar and pager where an EWMH window manager honours it, with the given pointer.
+/// Full screen is asked for only where such a window manager runs: without one FLTK would make
+/// the window override-redirect (unnamed, unmanaged) and grab the keyboard, and the window
+/// already has its monitor's rectangle.
+void ShowOverMonitor(Fl_Window& window, Fl_Cursor pointer);
 
 /// The saver windows' input rule for an FLTK event: a click runs onPush; key presses, pointer
 /// moves, the wheel and focus changes are taken and dropped, so none reaches FLTK's defaults
