@@ -35,7 +35,7 @@ SaverWindow::SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const
   info_.bmiHeader.biBitCount = 32;
   info_.bmiHeader.biCompression = BI_RGB;
 
-  RegisterClassOnce(instance, &SaverWindow::Procedure);
+  RegisterClassOnce(instance, &ObjectWindowProcedure<SaverWindow>);
   // A tool window has no task-bar button; topmost keeps it over the task bar and every other
   // window, which is what covering the screen means here.
   hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, ClassName, L"Vornel", WS_POPUP, x, y, w, h,
@@ -68,18 +68,6 @@ void SaverWindow::Paint(HDC dc) const {
   SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(info_.bmiHeader.biWidth),
                     static_cast<DWORD>(-info_.bmiHeader.biHeight), 0, 0, 0,
                     static_cast<UINT>(-info_.bmiHeader.biHeight), dib_.data(), &info_, DIB_RGB_COLORS);
-}
-
-LRESULT CALLBACK SaverWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    // The object comes with the creation, so that no message finds the window without it.
-    auto* created = static_cast<SaverWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    created->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-  }
-  auto* self = reinterpret_cast<SaverWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
-  return self->Handle(message, wParam, lParam);
 }
 
 LRESULT SaverWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

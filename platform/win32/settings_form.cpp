@@ -34,7 +34,9 @@ class Form {
   void Run();
 
  private:
-  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  template <class T>
+  friend LRESULT CALLBACK ::platform::win32::ObjectWindowProcedure(HWND hwnd, UINT message, WPARAM wParam,
+                                                                   LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   int Px(int twips) const { return PixelsFromTwips(twips, dpi_); }
@@ -74,7 +76,7 @@ Form::Form(HINSTANCE instance, int dpi, settings::DialogModel& model, const Save
   WNDCLASSEXW wc{};
   if (!GetClassInfoExW(instance, ClassName, &wc)) {
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Procedure;
+    wc.lpfnWndProc = &ObjectWindowProcedure<Form>;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -359,17 +361,6 @@ void Form::Run() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-}
-
-LRESULT CALLBACK Form::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* created = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    created->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-  }
-  auto* self = reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
-  return self->Handle(message, wParam, lParam);
 }
 
 LRESULT Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
