@@ -3,6 +3,9 @@
 # runtime folder (so its instance lock is its own). Source it, then call e2e_start.
 set -euo pipefail
 
+# The small X clients that both end-to-end libraries build on first use.
+E2E_X11=$(cd "$(dirname "${BASH_SOURCE[0]}")/../x11" && pwd)
+
 E2E_BIN=${E2E_BIN:?E2E_BIN must name the build/bin folder}
 E2E_PIDS=()
 
@@ -139,48 +142,14 @@ e2e_tool() {
 # e2e_wm_close WID: asks the window to close as a window manager's close box does: a
 # WM_DELETE_WINDOW message.
 e2e_wm_close() {
-  e2e_tool wm_close -lX11 <<'CPP'
-#include <X11/Xlib.h>
-#include <cstdlib>
-int main(int argc, char** argv) {
-  Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr || argc < 2) return 2;
-  const Window w = std::strtoul(argv[1], nullptr, 0);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &e);
-  XCloseDisplay(d);
-  return 0;
-}
-CPP
+  e2e_tool wm_close -lX11 <"$E2E_X11/wm_close.cpp"
   "$E2E_DIR/wm_close" "$1"
 }
 
 # e2e_pointer_pixels: how many pixels of the pointer now shown on the screen are not fully
 # transparent (0: the pointer is invisible).
 e2e_pointer_pixels() {
-  e2e_tool pointer_pixels -lX11 -lXfixes <<'CPP'
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
-#include <cstdio>
-int main() {
-  Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr) return 2;
-  XFixesCursorImage* image = XFixesGetCursorImage(d);
-  if (image == nullptr) return 3;
-  int visible = 0;
-  for (int i = 0; i < image->width * image->height; ++i) visible += (image->pixels[i] >> 24) != 0;
-  std::printf("%d\n", visible);
-  XFree(image);
-  XCloseDisplay(d);
-  return 0;
-}
-CPP
+  e2e_tool pointer_pixels -lX11 -lXfixes <"$E2E_X11/pointer_pixels.cpp"
   "$E2E_DIR/pointer_pixels"
 }
 

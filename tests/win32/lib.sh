@@ -5,6 +5,9 @@
 # Source it, then call w32_start.
 set -euo pipefail
 
+# The small X clients that both end-to-end libraries build on first use.
+W32_X11=$(cd "$(dirname "${BASH_SOURCE[0]}")/../x11" && pwd)
+
 W32_SCR=${W32_SCR:?W32_SCR must name Vornel.scr}
 W32_WINE_DIR=${W32_WINE_DIR:?W32_WINE_DIR must name the folder of the Wine prefixes}
 export WINEDEBUG=-all
@@ -197,47 +200,13 @@ w32_tool() {
 
 # w32_pointer_pixels: how many pixels of the pointer now shown are not fully transparent.
 w32_pointer_pixels() {
-  w32_tool pointer_pixels -lX11 -lXfixes <<'CPP'
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
-#include <cstdio>
-int main() {
-  Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr) return 2;
-  XFixesCursorImage* image = XFixesGetCursorImage(d);
-  if (image == nullptr) return 3;
-  int visible = 0;
-  for (int i = 0; i < image->width * image->height; ++i) visible += (image->pixels[i] >> 24) != 0;
-  std::printf("%d\n", visible);
-  XFree(image);
-  XCloseDisplay(d);
-  return 0;
-}
-CPP
+  w32_tool pointer_pixels -lX11 -lXfixes <"$W32_X11/pointer_pixels.cpp"
   "$E2E_DIR/pointer_pixels"
 }
 
 # w32_wm_close XID: asks the window to close as a window manager's close box does (the display
 # has no window manager): a WM_DELETE_WINDOW message, which Wine turns into the close command.
 w32_wm_close() {
-  w32_tool wm_close -lX11 <<'CPP'
-#include <X11/Xlib.h>
-#include <cstdlib>
-int main(int argc, char** argv) {
-  Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr || argc < 2) return 2;
-  const Window w = std::strtoul(argv[1], nullptr, 0);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, w, False, NoEventMask, &e);
-  XCloseDisplay(d);
-  return 0;
-}
-CPP
+  w32_tool wm_close -lX11 <"$W32_X11/wm_close.cpp"
   "$E2E_DIR/wm_close" "$1"
 }
