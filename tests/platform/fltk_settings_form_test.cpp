@@ -181,7 +181,9 @@ TEST(SettingsFormTest, AGrayedCheckBoxKeepsItsValueUntilTheUserChangesIt) {
 class SettingsFormSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    model_.txtNP = "1";
+    // Built rather than assigned from a literal: GCC 12 at -O3 warns (-Wrestrict) on the
+    // inlined copy of a literal into a member string, a known false positive.
+    model_.txtNP = std::string(1, '1');
     form_.Fill(model_);
     form_.Window().set_visible();  // as shown, without a display
     form_.Attach(model_, onSave_, showMessage_);
