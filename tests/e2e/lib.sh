@@ -10,10 +10,21 @@ E2E_BIN=${E2E_BIN:?E2E_BIN must name the build/bin folder}
 E2E_PIDS=()
 
 e2e_cleanup() {
-  local pid
+  local status=$? pid report
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
+  # A sanitizer's report fails the test whatever the test saw on screen.
+  if [ -n "${E2E_DIR:-}" ] && [ -d "$E2E_DIR/sanitizer" ]; then
+    for report in "$E2E_DIR"/sanitizer/*; do
+      [ -e "$report" ] || continue
+      echo "FAIL: sanitizer report $(basename "$report"):" >&2
+      cat "$report" >&2
+      status=1
+    done
+  fi
+  # A test may have made folders unwritable; as another user than root it could not remove them.
+  [ -n "${E2E_DIR:-}" ] && { chmod -R u+w "$E2E_DIR" 2>/dev/null; rm -rf "$E2E_DIR"; }
+  exit "$status"
 }
 trap e2e_cleanup EXIT
 
@@ -25,6 +36,12 @@ e2e_start() {
   E2E_DIR=$(mktemp -d /tmp/vornel-e2e.XXXXXX)
   mkdir -m 700 "$E2E_DIR/run"
   export XDG_RUNTIME_DIR="$E2E_DIR/run"
+  if [ -n "${E2E_SANITIZED:-}" ]; then
+    # Writable by every user: some tests run the program as another one.
+    mkdir -m 1777 "$E2E_DIR/sanitizer"
+    export ASAN_OPTIONS="detect_leaks=1:log_path=$E2E_DIR/sanitizer/asan"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$E2E_DIR/sanitizer/ubsan"
+  fi
   cp "$E2E_BIN/vornel" "$E2E_DIR/vornel"
   # Xvfb picks a free display itself and writes its number to the descriptor we give it.
   exec {fd}>"$E2E_DIR/display"

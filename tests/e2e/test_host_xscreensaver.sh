@@ -30,6 +30,9 @@ command="$name $args"
 mkdir -p "$install/home/.config/vornel" "$install/run"
 chmod -R a+rX "$install"
 chmod 700 "$install/run"
+# As root the daemon's user cannot write the installed folder anyway; run as a normal user, the
+# folder is that user's own until its write permission is taken away.
+chmod a-w "$hacks"
 # Two hundred particles that wrap round the edges, in the user's own settings file.
 e2e_settings "$install/home/.config/vornel/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 cat >"$install/home/.xscreensaver" <<EOF_CONFIG
@@ -47,7 +50,7 @@ EOF_CONFIG
 # The daemon puts its own hacks' folder (/usr/libexec/xscreensaver) first in the hacks' PATH;
 # this installation's folder stands in for it.
 as_daemon_user() {
-  "${as_user[@]}" env HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
+  "${as_user[@]}" env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
     PATH="$hacks:$PATH" "$@"
 }
 

@@ -4,6 +4,9 @@
 # a message box titled "Vornel" instead of its window and, once it is closed, ends with status 1.
 # No crash and no out-of-memory kill.
 source "$E2E_LIB"
+# AddressSanitizer reserves terabytes of address space for its shadow memory: under this limit
+# a sanitized program cannot even start.
+[ -z "${E2E_SANITIZED:-}" ] || { echo "skipped: no address-space limit under AddressSanitizer"; exit 77; }
 e2e_start 1024x768
 
 printf '\xff\x7f\xff\x7f\x00\x00\x00\x00\x00\x00\xff\xff\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' \
