@@ -80,6 +80,9 @@ void MergeCollisions(World& w, platform::Canvas& surface, platform::EventPump& p
   MergeScratch& scratch = Scratch();
   detail::CollisionGrid& grid = scratch.grid;
   grid.Build(w);
+  // A particle has at most every other one as a candidate: room for that once, rather than
+  // growth when a crowd first gathers.
+  scratch.candidates.reserve(static_cast<std::size_t>(w.S.ParticleMax) + 1);
   // The scalar pass, for each i, merges the first j from its cursor on that the collision test
   // accepts, then looks again from that same slot (which now holds the last live particle).
   // Between two merges nothing changes, so finding that first j among the grid's candidates

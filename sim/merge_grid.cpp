@@ -74,6 +74,9 @@ void CollisionGrid::Build(const World& w) {
   double side = 4 * maxRadius_;
   if (!(side > 0)) side = 1;
   const double cap = CellsPerParticle * count + 64;
+  // Room for the most cells this count can have, so that a population spreading out later
+  // does not make a pass allocate.
+  cellStart_.reserve(static_cast<std::size_t>(cap) + 2);
   double columns = std::floor((maxX - minX) / side) + 1;
   double rows = std::floor((maxY - minY) / side) + 1;
   while (columns * rows > cap) {

@@ -1,0 +1,133 @@
+// A running saver allocates nothing per frame: once a run has started, a whole pass of the
+// frame loop (gravity, motion, merging, the camera, drawing, the wait and the event pumps) and
+// the backend's taking of the changed rectangles reuse what the first frames sized. The test
+// program's global operator new counts the allocations made while counting is on.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <ostream>
+#include <string>
+
+#include "app/run_cycle.h"
+#include "platform/headless/headless_services.h"
+#include "render/saver_window.h"
+#include "sim/numeric.h"
+#include "sim/spawn.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Replaced for the whole test program; they only count, then do what the library does.
+void* operator new(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+// GCC takes free() in an operator delete for a mismatch with operator new; here the matching
+// operator new above takes its memory from malloc, so free() is the right release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace app {
+namespace {
+
+using sim::False;
+using sim::True;
+
+struct FrameCase {
+  const char* Name;
+  std::int16_t TailMax;
+  std::int16_t TailTrail;
+  std::int16_t Wrap;
+  std::int16_t Bounce;
+  std::int16_t Collisions;
+  std::int16_t Centre;
+  std::int16_t Stretch;
+  std::int16_t CollisionPhases;  // at least the count: the run brightens from the start
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.Name; }
+
+class NoAllocationPerFrame : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(NoAllocationPerFrame, OnceTheRunHasStarted) {
+  const FrameCase& c = GetParam();
+  platform::HeadlessServices::Options options;
+  options.Width = 640;
+  options.Height = 480;
+  platform::HeadlessServices rt(options);
+  platform::Canvas& window = rt.ShowSaverWindow({});
+  render::InitSaverWindow(window);
+
+  RunState st;
+  st.W.S.ParticleMax = 599;
+  st.W.S.TailMax = c.TailMax;
+  st.W.S.TailTrail = c.TailTrail;
+  st.W.S.WrapScreen = c.Wrap;
+  st.W.S.Bounce = c.Bounce;
+  st.W.S.Collisions = c.Collisions;
+  st.W.S.CenterCamera = c.Centre;
+  st.W.S.StretchToFit = c.Stretch;
+  st.W.S.CollisionPhases = c.CollisionPhases;
+  st.W.S.GravityPhases = 2;
+  st.Running = True;
+  rt.Randomize(7.0f);
+  sim::CreatePopulation(st.W);
+  sim::Spawn(st.W, window, rt);
+  // The first frames size what the later ones keep: the gravity columns and workers, the
+  // merging grid, the damage lists.
+  for (int k = 0; k < 5; ++k) {
+    ASSERT_EQ(Frame(st, rt, window), FrameResult::Continue);
+    window.TakeDamage();
+  }
+  const std::int16_t liveBefore = st.W.S.ParticleMax;
+
+  allocations = 0;
+  counting = true;
+  for (int k = 0; k < 40; ++k) {
+    Frame(st, rt, window);
+    window.TakeDamage();
+  }
+  counting = false;
+  EXPECT_EQ(allocations.load(), 0);
+  if (c.Collisions != False && c.CollisionPhases == 0) {
+    EXPECT_LT(st.W.S.ParticleMax, liveBefore) << "no merge happened: the case tests less than it says";
+  }
+  if (c.CollisionPhases > 0) {
+    EXPECT_GT(st.FadeLevel, 0) << "the run did not brighten";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NoAllocationPerFrame,
+    ::testing::Values(
+        FrameCase{"TrailsBounce", 19, True, False, True, False, False, False, 0},
+        FrameCase{"NoTrailsWrap", 19, False, True, False, False, False, False, 0},
+        FrameCase{"MergingCentreCamera", 9, True, False, False, True, True, False, 0},
+        FrameCase{"MergingStretchToFit", 9, True, False, False, True, False, True, 0},
+        FrameCase{"Brightening", 4, True, False, True, True, False, False, 600}),
+    [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.Name); });
+
+// The counter sees allocations at all (else the test above would pass for nothing).
+TEST(NoAllocationPerFrameCounter, Counts) {
+  allocations = 0;
+  counting = true;
+  { sim::World w; sim::CreatePopulation(w); }
+  std::string grown(100, 'x');
+  counting = false;
+  EXPECT_GT(allocations.load(), 0);
+}
+
+}  // namespace
+}  // namespace app
