@@ -64,7 +64,9 @@ GravityPath Resolve(GravityPath requested) {
 }
 
 // Copies the live population into columns, padded to whole blocks with particles of mass 1 at
-// the origin: the padding lanes compute finite nonsense that nobody reads.
+// the origin: nobody reads what the padding lanes compute. It is not always finite (a live
+// particle at the origin is at distance 0 from them), and then only costs the last block its
+// guarded second pass.
 void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewWidth,
                  std::int32_t viewHeight) {
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
