@@ -7,21 +7,18 @@
 
 namespace platform {
 
-Colour RGB(int r, int g, int b) {
-  auto clamp = [](int c) { return static_cast<Colour>(std::clamp(c, 0, 255)); };
-  return clamp(r) | (clamp(g) << 8) | (clamp(b) << 16);
-}
-
 void Canvas::Resize(int pixelWidth, int pixelHeight) {
   width_ = std::max(pixelWidth, 0);
   height_ = std::max(pixelHeight, 0);
   pixels_.assign(static_cast<std::size_t>(width_) * height_, backColor_);
   if (scaleMode_ == 3) SetScaleMode(3);
+  ScaleChanged();
 
   tilesX_ = (width_ + TileSize - 1) / TileSize;
   tilesY_ = (height_ + TileSize - 1) / TileSize;
   wordsPerRow_ = (tilesX_ + 63) / 64;
   const std::size_t words = static_cast<std::size_t>(wordsPerRow_) * tilesY_;
+  fresh_.assign(words, 0);
   drawn_.assign(words, 0);
   changed_.assign(words, 0);
   allChanged_ = true;
@@ -45,12 +42,20 @@ void Canvas::SetScaleMode(int mode) {
     scaleWidth_ = static_cast<float>(width_);
     scaleHeight_ = static_cast<float>(height_);
   }
+  ScaleChanged();
 }
 
-void Canvas::SetScaleLeft(float v) { scaleMode_ = 0; scaleLeft_ = v; }
-void Canvas::SetScaleTop(float v) { scaleMode_ = 0; scaleTop_ = v; }
-void Canvas::SetScaleWidth(float v) { scaleMode_ = 0; scaleWidth_ = v; }
-void Canvas::SetScaleHeight(float v) { scaleMode_ = 0; scaleHeight_ = v; }
+void Canvas::SetScaleLeft(float v) { scaleMode_ = 0; scaleLeft_ = v; ScaleChanged(); }
+void Canvas::SetScaleTop(float v) { scaleMode_ = 0; scaleTop_ = v; ScaleChanged(); }
+void Canvas::SetScaleWidth(float v) { scaleMode_ = 0; scaleWidth_ = v; ScaleChanged(); }
+void Canvas::SetScaleHeight(float v) { scaleMode_ = 0; scaleHeight_ = v; ScaleChanged(); }
+
+void Canvas::ScaleChanged() {
+  // In the pixel scale (left and top 0, one unit a pixel) the mapping is x itself: a single
+  // times a whole number below 2^29 is exact in double, and so is the quotient that undoes it.
+  pixelScale_ = scaleLeft_ == 0 && scaleTop_ == 0 && scaleWidth_ == width_ &&
+                scaleHeight_ == height_ && width_ < (1 << 29) && height_ < (1 << 29);
+}
 
 void Canvas::SetDrawWidth(double width) {
   const double w = std::nearbyint(width);
@@ -153,15 +158,66 @@ void ForEachRun(const std::uint64_t* row, int words, F&& f) {
   if (start >= 0) f(start, words * 64 - 1);
 }
 
+// A dot's box of pixels, clipped to the client area: first and last column and row.
+struct Box {
+  int Left, Top, Right, Bottom;
+};
+
+// Paints the rows of a dot within its clipped box, from the box's top row (at row) down;
+// spanOf(k) gives the pixels of the k-th of them as offsets from the unclipped left edge. A
+// span lies within the box's columns, so clipping it to the box clips it to the client area.
+template <bool Merge, class SpanOf>
+void PaintRows(Colour* row, int width, const Box& box, int left, Colour colour, SpanOf spanOf) {
+  const int rows = box.Bottom - box.Top + 1;
+  for (int k = 0; k < rows; ++k, row += width) {
+    const Span s = spanOf(k);
+    const int a = std::max(left + s.First, box.Left);
+    const int b = std::min(left + s.Last, box.Right);
+    for (int ix = a; ix <= b; ++ix) {
+      if constexpr (Merge) {
+        row[ix] |= colour;
+      } else {
+        row[ix] = colour;
+      }
+    }
+  }
+}
+
+// A dot too wide for the table, its rows worked out as they are drawn; firstK is the row of
+// the box that the clipped box starts at. Out of line, to keep the drawing of small dots short.
+[[gnu::noinline]] void PaintWideRows(Colour* row, int width, const Box& box, int left, int d,
+                                     int firstK, Colour colour, bool merge) {
+  auto computed = [d, firstK](int k) {
+    double first, last;
+    RowBounds(d, firstK + k, first, last);
+    return Span{static_cast<std::int16_t>(first), static_cast<std::int16_t>(last)};
+  };
+  if (merge) {
+    PaintRows<true>(row, width, box, left, colour, computed);
+  } else {
+    PaintRows<false>(row, width, box, left, colour, computed);
+  }
+}
+
 }  // namespace
 
-void Canvas::MarkDrawn(int left, int top, int right, int bottom) {
-  const int firstTile = left / TileSize;
-  const int lastTile = right / TileSize;
-  for (int ty = top / TileSize; ty <= bottom / TileSize; ++ty) {
-    const std::size_t at = static_cast<std::size_t>(ty) * wordsPerRow_;
-    SetBits(drawn_.data() + at, firstTile, lastTile);
-    SetBits(changed_.data() + at, firstTile, lastTile);
+inline void Canvas::MarkDrawn(int left, int top, int right, int bottom) {
+  // The box lies inside the client area, so no coordinate is negative.
+  const unsigned firstTile = static_cast<unsigned>(left) / TileSize;
+  const unsigned lastTile = static_cast<unsigned>(right) / TileSize;
+  const unsigned firstRow = static_cast<unsigned>(top) / TileSize;
+  const unsigned lastRow = static_cast<unsigned>(bottom) / TileSize;
+  std::uint64_t* row = fresh_.data() + static_cast<std::size_t>(firstRow) * wordsPerRow_;
+  const unsigned word = firstTile / 64;
+  if (word == lastTile / 64) {
+    // Nearly every dot: a tile or two across, in one word, the same bits on each row of tiles.
+    const std::uint64_t bits =
+        (~std::uint64_t{0} >> (63 - lastTile % 64)) & (~std::uint64_t{0} << firstTile % 64);
+    for (unsigned ty = firstRow; ty <= lastRow; ++ty, row += wordsPerRow_) row[word] |= bits;
+    return;
+  }
+  for (unsigned ty = firstRow; ty <= lastRow; ++ty, row += wordsPerRow_) {
+    SetBits(row, static_cast<int>(firstTile), static_cast<int>(lastTile));
   }
 }
 
@@ -171,8 +227,14 @@ void Canvas::ClearDrawn() {
   // pen: no pixel a dot has touched is outside them.
   Colour* const pixels = pixels_.data();
   for (int ty = 0; ty < tilesY_; ++ty) {
-    std::uint64_t* drawnRow = drawn_.data() + static_cast<std::size_t>(ty) * wordsPerRow_;
-    std::uint64_t* changedRow = changed_.data() + static_cast<std::size_t>(ty) * wordsPerRow_;
+    const std::size_t at = static_cast<std::size_t>(ty) * wordsPerRow_;
+    std::uint64_t* freshRow = fresh_.data() + at;
+    std::uint64_t* drawnRow = drawn_.data() + at;
+    std::uint64_t* changedRow = changed_.data() + at;
+    for (int w = 0; w < wordsPerRow_; ++w) {
+      drawnRow[w] |= freshRow[w];
+      freshRow[w] = 0;
+    }
     const int rowFirst = ty * TileSize;
     const int rowEnd = std::min(rowFirst + TileSize, height_);
     ForEachRun(drawnRow, wordsPerRow_, [&](int first, int last) {
@@ -191,6 +253,12 @@ void Canvas::ClearDrawn() {
 }
 
 const std::vector<Rect>& Canvas::TakeDamage() {
+  // What was drawn since the last clear or TakeDamage is changed now, and drawn from here on.
+  for (std::size_t i = 0; i < fresh_.size(); ++i) {
+    changed_[i] |= fresh_[i];
+    drawn_[i] |= fresh_[i];
+    fresh_[i] = 0;
+  }
   damage_.clear();
   if (allChanged_) {
     if (width_ > 0 && height_ > 0) damage_.push_back(Rect{0, 0, width_, height_});
@@ -232,18 +300,19 @@ const std::vector<Rect>& Canvas::TakeDamage() {
 }
 
 void Canvas::PSet(float x, float y, Colour colour) {
-  if (width_ == 0 || height_ == 0) return;
+  // Read once: the pixel stores below could otherwise stand for writes to the size.
+  const int width = width_;
+  const int height = height_;
+  if (width == 0 || height == 0) return;
   // The user rectangle maps onto the whole client area; a degenerate scale maps nothing. In
-  // the pixel scale (left and top 0, one unit a pixel) the mapping is x itself: a single times
-  // a whole number below 2^29 is exact in double, and so is the quotient that undoes it.
+  // the pixel scale the mapping is x itself (ScaleChanged says why that is exact).
   double px, py;
-  if (scaleLeft_ == 0 && scaleTop_ == 0 && scaleWidth_ == width_ && scaleHeight_ == height_ &&
-      width_ < (1 << 29) && height_ < (1 << 29)) {
+  if (pixelScale_) {
     px = x;
     py = y;
   } else {
-    px = (static_cast<double>(x) - scaleLeft_) * width_ / scaleWidth_;
-    py = (static_cast<double>(y) - scaleTop_) * height_ / scaleHeight_;
+    px = (static_cast<double>(x) - scaleLeft_) * width / scaleWidth_;
+    py = (static_cast<double>(y) - scaleTop_) * height / scaleHeight_;
   }
 
   // The dot is the disc inscribed in a DrawWidth-square box of whole pixels, the box placed so
@@ -255,45 +324,35 @@ void Canvas::PSet(float x, float y, Colour colour) {
   const int d = drawWidth_;
   const double tx = px - d / 2.0 + 0.5;
   const double ty = py - d / 2.0 + 0.5;
-  if (!(tx < width_ && tx >= 1 - d && ty < height_ && ty >= 1 - d)) return;
+  if (!(tx < width && tx >= 1 - d && ty < height && ty >= 1 - d)) return;
   int left = static_cast<int>(tx);
   if (left > tx) --left;
   int top = static_cast<int>(ty);
   if (top > ty) --top;
 
-  const int rowFirst = std::max(top, 0);
-  const int rowLast = std::min(top + d, height_) - 1;
-  const Span* cached = d <= CachedWidths ? Spans().Rows(d) : nullptr;
-  Colour* const pixels = pixels_.data();
-  const int lastColumn = width_ - 1;
-  for (int iy = rowFirst; iy <= rowLast; ++iy) {
-    int a, b;
-    if (cached) {
-      const Span& s = cached[iy - top];
-      a = left + s.First;
-      b = left + s.Last;
-    } else {
-      double first, last;
-      RowBounds(d, iy - top, first, last);
-      a = left + static_cast<int>(first);
-      b = left + static_cast<int>(last);
-    }
-    a = std::max(a, 0);
-    b = std::min(b, lastColumn);
-    Colour* row = pixels + static_cast<std::size_t>(iy) * width_;
+  // The box, clipped: it holds every pixel the dot writes.
+  const Box box{std::max(left, 0), std::max(top, 0), std::min(left + d - 1, width - 1),
+                std::min(top + d, height) - 1};
+  Colour* const firstRow = pixels_.data() + static_cast<std::size_t>(box.Top) * width;
+  const int firstK = box.Top - top;
+  if (d <= CachedWidths) {
+    const Span* const spans = Spans().Rows(d) + firstK;
+    auto cached = [spans](int k) { return spans[k]; };
     if (mergePen_) {
-      for (int ix = a; ix <= b; ++ix) row[ix] |= colour;
+      PaintRows<true>(firstRow, width, box, left, colour, cached);
     } else {
-      for (int ix = a; ix <= b; ++ix) row[ix] = colour;
+      PaintRows<false>(firstRow, width, box, left, colour, cached);
     }
+  } else {
+    PaintWideRows(firstRow, width, box, left, d, firstK, colour, mergePen_);
   }
-  // The box, clipped: it holds every pixel the dot wrote.
-  MarkDrawn(std::max(left, 0), rowFirst, std::min(left + d - 1, lastColumn), rowLast);
+  MarkDrawn(box.Left, box.Top, box.Right, box.Bottom);
   ++generation_;
 }
 
 void Canvas::Fill(Colour colour) {
   std::fill(pixels_.begin(), pixels_.end(), colour);
+  std::fill(fresh_.begin(), fresh_.end(), 0);
   std::fill(drawn_.begin(), drawn_.end(), 0);
   allChanged_ = true;
   ++generation_;

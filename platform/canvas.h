@@ -12,7 +12,11 @@ namespace platform {
 using Colour = std::uint32_t;
 
 /// RGB(r, g, b): a component above 255 counts as 255 (and one below 0 as 0).
-Colour RGB(int r, int g, int b);
+// In the header: the renderer builds a colour for every trail point.
+inline Colour RGB(int r, int g, int b) {
+  auto clamp = [](int c) { return static_cast<Colour>(c < 0 ? 0 : c > 255 ? 255 : c); };
+  return clamp(r) | (clamp(g) << 8) | (clamp(b) << 16);
+}
 
 /// A rectangle of whole pixels: left column, top row, width and height.
 struct Rect {
@@ -88,14 +92,19 @@ class Canvas {
   void Fill(Colour colour);
   void MarkDrawn(int left, int top, int right, int bottom);
   void ClearDrawn();
+  void ScaleChanged();
 
-  // Two bitmaps of tiles, wordsPerRow_ 64-bit words per row of tiles. "Drawn" holds every tile
-  // a dot has touched since the image was last cleared: every pixel outside it has BackColor,
-  // so a clear need only fill those tiles. "Changed" holds the tiles changed since the last
-  // TakeDamage; allChanged_ stands for all of them.
+  // Three bitmaps of tiles, wordsPerRow_ 64-bit words per row of tiles. A dot marks only
+  // "fresh" (one bitmap per dot, not two): the tiles touched since the last clear or
+  // TakeDamage, whichever came later. "Drawn" holds those touched since the last clear but
+  // before that TakeDamage. Together they are every tile a dot has touched since the image was
+  // last cleared: every pixel outside them has BackColor, so a clear need only fill those
+  // tiles. "Changed" holds the tiles that clears changed since the last TakeDamage; with fresh
+  // it is every tile changed since then, and allChanged_ stands for all of them.
   int tilesX_ = 0;
   int tilesY_ = 0;
   int wordsPerRow_ = 0;
+  std::vector<std::uint64_t> fresh_;
   std::vector<std::uint64_t> drawn_;
   std::vector<std::uint64_t> changed_;
   bool allChanged_ = true;
@@ -113,6 +122,9 @@ class Canvas {
   float scaleTop_ = 0;
   float scaleWidth_ = 0;
   float scaleHeight_ = 0;
+  // Whether the user rectangle is the pixel grid, so that a point maps to itself; kept with
+  // the scale and the size, which change far less often than dots are drawn.
+  bool pixelScale_ = true;
   int drawWidth_ = 1;
   bool mergePen_ = false;
   Colour backColor_ = 0;

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -44,9 +47,31 @@ std::vector<Colour> FullRedraw(int w, int h, Colour back, const std::vector<DotO
   return c.Pixels();
 }
 
+// The pixels of the whole tiles, clipped to the client area, that a dot's box reaches: the
+// tiles its drawing changes. The box is placed as the dot rule places it.
+void MarkDotTiles(const DotOp& d, int width, int w, int h, std::vector<std::uint8_t>& mask) {
+  const double px = (static_cast<double>(d.X) - d.Left) * w / d.ScaleW;
+  const double py = (static_cast<double>(d.Y) - d.Top) * h / d.ScaleH;
+  if (!std::isfinite(px) || !std::isfinite(py)) return;
+  const double x0 = std::floor(px - width / 2.0 + 0.5);
+  const double y0 = std::floor(py - width / 2.0 + 0.5);
+  if (x0 >= w || y0 >= h || x0 + width <= 0 || y0 + width <= 0) return;
+  const int tileFirstX = static_cast<int>(std::max(x0, 0.0)) / Canvas::TileSize;
+  const int tileLastX = static_cast<int>(std::min(x0 + width - 1, w - 1.0)) / Canvas::TileSize;
+  const int tileFirstY = static_cast<int>(std::max(y0, 0.0)) / Canvas::TileSize;
+  const int tileLastY = static_cast<int>(std::min(y0 + width - 1, h - 1.0)) / Canvas::TileSize;
+  for (int y = tileFirstY * Canvas::TileSize; y < std::min((tileLastY + 1) * Canvas::TileSize, h); ++y) {
+    for (int x = tileFirstX * Canvas::TileSize; x < std::min((tileLastX + 1) * Canvas::TileSize, w); ++x) {
+      mask[static_cast<std::size_t>(y) * w + x] = 1;
+    }
+  }
+}
+
 // Shows damage the way a backend does: the previous picture with the damaged rectangles copied
-// from the canvas. Checks that the rectangles lie inside and do not overlap.
-void Present(Canvas& c, std::vector<Colour>& shown, int& shownWidth) {
+// from the canvas. Checks that the rectangles lie inside and do not overlap, and leaves the
+// pixels they cover in covered.
+void Present(Canvas& c, std::vector<Colour>& shown, int& shownWidth,
+             std::vector<std::uint8_t>& covered) {
   const int w = c.PixelWidth();
   const int h = c.PixelHeight();
   if (shownWidth != w || shown.size() != c.Pixels().size()) {
@@ -54,7 +79,7 @@ void Present(Canvas& c, std::vector<Colour>& shown, int& shownWidth) {
     shown.assign(c.Pixels().size(), 0xDEADBEEF);
     shownWidth = w;
   }
-  std::vector<std::uint8_t> covered(shown.size(), 0);
+  covered.assign(shown.size(), 0);
   for (const Rect& r : c.TakeDamage()) {
     ASSERT_GE(r.X, 0);
     ASSERT_GE(r.Y, 0);
@@ -86,6 +111,15 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
   std::vector<DotOp> sinceClear;
   std::vector<Colour> shown;
   int shownWidth = -1;
+  // The tiles changed since the last damage was taken, and those drawn since the last clear
+  // (a clear changes them back), as pixel masks: the damage must be exactly the first.
+  std::vector<std::uint8_t> changed(static_cast<std::size_t>(w) * h, 1);
+  std::vector<std::uint8_t> drawn(changed.size(), 0);
+  std::vector<std::uint8_t> covered;
+  auto clearDrawn = [&] {
+    for (std::size_t i = 0; i < changed.size(); ++i) changed[i] |= drawn[i];
+    drawn.assign(drawn.size(), 0);
+  };
   // Few colours, so that SetBackColor sometimes sets the colour it already has.
   const Colour palette[] = {0, 0x030303, 0x808080, 0xFFFFFF, 0x2040C0, 0xE01020};
   auto colour = [&] { return uniform(0, 3) == 0 ? palette[uniform(0, 5)] : static_cast<Colour>(gen() & 0xFFFFFF); };
@@ -109,11 +143,21 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
       d.ScaleH = c.ScaleHeight();
       c.PSet(d.X, d.Y, d.C);
       sinceClear.push_back(d);
+      MarkDotTiles(d, c.DrawWidth(), w, h, changed);
+      MarkDotTiles(d, c.DrawWidth(), w, h, drawn);
     } else if (op < 80) {
       c.Cls();
       sinceClear.clear();
+      clearDrawn();
     } else if (op < 84) {
-      c.SetBackColor(colour());
+      const Colour back = colour();
+      if (back == c.BackColor()) {
+        clearDrawn();
+      } else {
+        changed.assign(changed.size(), 1);
+        drawn.assign(drawn.size(), 0);
+      }
+      c.SetBackColor(back);
       sinceClear.clear();
     } else if (op < 87) {
       // The stretch-to-fit camera: a user scale about the client area, or back to pixels.
@@ -132,10 +176,14 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
       }
       c.Resize(w, h);
       sinceClear.clear();
+      changed.assign(static_cast<std::size_t>(w) * h, 1);
+      drawn.assign(changed.size(), 0);
     } else {
-      Present(c, shown, shownWidth);
+      Present(c, shown, shownWidth, covered);
       if (HasFatalFailure()) return;
       ASSERT_EQ(shown, c.Pixels()) << "the shown image misses a change, step " << step;
+      ASSERT_EQ(covered, changed) << "the damage is not the changed tiles, step " << step;
+      changed.assign(changed.size(), 0);
     }
     ASSERT_EQ(c.Pixels(), FullRedraw(w, h, c.BackColor(), sinceClear))
         << "step " << step << ", operation " << op << ", size " << w << " x " << h;
@@ -200,6 +248,44 @@ TEST(CanvasDamage, RunsOfTilesBecomeRectanglesThatGrowDownwardsOnlyWhenTheirColu
   EXPECT_EQ(Rects(wide), (RectList{{960, 0, 176, 16}, {0, 0, 32, 32}, {960, 16, 160, 16},
                                    {2064, 32, 16, 16}}));
 }
+
+// One dot on a canvas of 131 tiles a row (three words of the bitmap, the last tile 5 pixels
+// wide) and 2.5 rows of tiles: the tiles of its clipped box, wherever it falls.
+struct BoxCase {
+  const char* name;
+  float x, y;
+  double width;
+  RectList expected;
+};
+
+const BoxCase kBoxCases[] = {
+    {"OnePixelAtTheEndOfAWord", 1023.5f, 15.5f, 1, {{1008, 0, 16, 16}}},
+    {"TwoAcrossAWordAndATileRow", 1024, 16, 2, {{1008, 0, 32, 32}}},
+    {"ThreeInTheTopLeftCorner", 0.2f, 0.2f, 3, {{0, 0, 16, 16}}},
+    {"ThreeInTheBottomRightCorner", 2084.5f, 39.5f, 3, {{2080, 32, 5, 8}}},
+    {"SeventeenAcrossAWord", 1024, 20, 17, {{1008, 0, 32, 32}}},
+    {"FortyOverTheRightEdge", 2070, 20, 40, {{2048, 0, 37, 40}}},
+    {"ThreeHundredAcrossAWordAndEveryRow", 1030, 20, 300, {{880, 0, 304, 40}}},
+    {"ThreeThousandOverEverything", 1000, 20, 3000, {{0, 0, 2085, 40}}},
+};
+
+class CanvasDamageBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(CanvasDamageBox, IsTheTilesOfTheClippedBox) {
+  const BoxCase& b = GetParam();
+  Canvas c(16 * 130 + 5, 40);
+  c.TakeDamage();
+  c.SetDrawWidth(b.width);
+  c.PSet(b.x, b.y, 0xFF);
+  EXPECT_EQ(Rects(c), b.expected);
+  // Damage taken is forgotten; the clear then changes the same tiles back.
+  EXPECT_EQ(Rects(c), RectList{});
+  c.Cls();
+  EXPECT_EQ(Rects(c), b.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dots, CanvasDamageBox, ::testing::ValuesIn(kBoxCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CanvasDamage, AnEmptyCanvasReportsNothing) {
   Canvas c;
