@@ -199,6 +199,16 @@ void PaintRows(Colour* row, int width, const Box& box, int left, Colour colour, 
   }
 }
 
+// Sets count pixels from row on to colour, a tile's width at a time where it can: a loop of
+// known length, which the compiler turns into a few wide stores.
+void FillPixels(Colour* row, int count, Colour colour) {
+  int i = 0;
+  for (; i + Canvas::TileSize <= count; i += Canvas::TileSize) {
+    for (int j = 0; j < Canvas::TileSize; ++j) row[i + j] = colour;
+  }
+  for (; i < count; ++i) row[i] = colour;
+}
+
 }  // namespace
 
 inline void Canvas::MarkDrawn(int left, int top, int right, int bottom) {
@@ -226,6 +236,9 @@ void Canvas::ClearDrawn() {
   // exactly the image a fill of the whole area gives, whatever was drawn and with whichever
   // pen: no pixel a dot has touched is outside them.
   Colour* const pixels = pixels_.data();
+  // Read once: the pixel stores could otherwise stand for writes to them.
+  const int width = width_;
+  const Colour back = backColor_;
   for (int ty = 0; ty < tilesY_; ++ty) {
     const std::size_t at = static_cast<std::size_t>(ty) * wordsPerRow_;
     std::uint64_t* freshRow = fresh_.data() + at;
@@ -239,11 +252,9 @@ void Canvas::ClearDrawn() {
     const int rowEnd = std::min(rowFirst + TileSize, height_);
     ForEachRun(drawnRow, wordsPerRow_, [&](int first, int last) {
       const int columnFirst = first * TileSize;
-      const int columnEnd = std::min((last + 1) * TileSize, width_);
-      for (int y = rowFirst; y < rowEnd; ++y) {
-        Colour* row = pixels + static_cast<std::size_t>(y) * width_;
-        std::fill(row + columnFirst, row + columnEnd, backColor_);
-      }
+      const int count = std::min((last + 1) * TileSize, width) - columnFirst;
+      Colour* row = pixels + static_cast<std::size_t>(rowFirst) * width + columnFirst;
+      for (int y = rowFirst; y < rowEnd; ++y, row += width) FillPixels(row, count, back);
     });
     for (int w = 0; w < wordsPerRow_; ++w) {
       changedRow[w] |= drawnRow[w];
