@@ -163,29 +163,46 @@ struct Box {
   int Left, Top, Right, Bottom;
 };
 
+// One pixel of a dot: ORed in with the merge pen, replaced without.
+template <bool Merge>
+void Paint(Colour& pixel, Colour colour) {
+  if constexpr (Merge) {
+    pixel |= colour;
+  } else {
+    pixel = colour;
+  }
+}
+
+// The widest dot that is its whole box: the pixel centres farthest from the box's centre lie
+// (d - 1) / sqrt(2) from it, within the radius d / 2 for d up to 3 (and beyond it from 4).
+// Clipped, such a dot is its clipped box.
+constexpr int SquareWidths = 3;
+
+// Paints a clipped box whole, from its top row (at row) down.
+template <bool Merge>
+void PaintBox(Colour* row, int width, Box box, Colour colour) {
+  for (int iy = box.Top; iy <= box.Bottom; ++iy, row += width) {
+    for (int ix = box.Left; ix <= box.Right; ++ix) Paint<Merge>(row[ix], colour);
+  }
+}
+
 // Paints the rows of a dot within its clipped box, from the box's top row (at row) down;
 // spanOf(k) gives the pixels of the k-th of them as offsets from the unclipped left edge. A
 // span lies within the box's columns, so clipping it to the box clips it to the client area.
 template <bool Merge, class SpanOf>
-void PaintRows(Colour* row, int width, const Box& box, int left, Colour colour, SpanOf spanOf) {
+void PaintRows(Colour* row, int width, Box box, int left, Colour colour, SpanOf spanOf) {
   const int rows = box.Bottom - box.Top + 1;
   for (int k = 0; k < rows; ++k, row += width) {
     const Span s = spanOf(k);
     const int a = std::max(left + s.First, box.Left);
     const int b = std::min(left + s.Last, box.Right);
-    for (int ix = a; ix <= b; ++ix) {
-      if constexpr (Merge) {
-        row[ix] |= colour;
-      } else {
-        row[ix] = colour;
-      }
-    }
+    for (int ix = a; ix <= b; ++ix) Paint<Merge>(row[ix], colour);
   }
 }
 
 // A dot too wide for the table, its rows worked out as they are drawn; firstK is the row of
 // the box that the clipped box starts at. Out of line, to keep the drawing of small dots short.
-[[gnu::noinline]] void PaintWideRows(Colour* row, int width, const Box& box, int left, int d,
+[[gnu::noinline]] void PaintWideRows(Colour* row, int width, Box box, int left, int d,
                                      int firstK, Colour colour, bool merge) {
   auto computed = [d, firstK](int k) {
     double first, last;
@@ -346,7 +363,14 @@ void Canvas::PSet(float x, float y, Colour colour) {
                 std::min(top + d, height) - 1};
   Colour* const firstRow = pixels_.data() + static_cast<std::size_t>(box.Top) * width;
   const int firstK = box.Top - top;
-  if (d <= CachedWidths) {
+  if (d <= SquareWidths) {
+    // Nearly every dot of the saver (masses below 5 give at most 3 pixels).
+    if (mergePen_) {
+      PaintBox<true>(firstRow, width, box, colour);
+    } else {
+      PaintBox<false>(firstRow, width, box, colour);
+    }
+  } else if (d <= CachedWidths) {
     const Span* const spans = Spans().Rows(d) + firstK;
     auto cached = [spans](int k) { return spans[k]; };
     if (mergePen_) {
