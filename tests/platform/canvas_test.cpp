@@ -128,6 +128,23 @@ TEST(CanvasScale, PixelModeRestoresThePixelGridAfterAUserScale) {
   EXPECT_EQ(Marked(c), (std::vector<std::pair<int, int>>{{150, 60}}));
 }
 
+TEST(CanvasScale, AUserScaleKeepsItsUnitsOverAResize) {
+  // A user rectangle that is the pixel grid until the client area doubles: the same units
+  // then span two pixels each.
+  Canvas c(64, 48);
+  c.SetScaleLeft(0);
+  c.SetScaleTop(0);
+  c.SetScaleWidth(64);
+  c.SetScaleHeight(48);
+  c.PSet(10.5f, 10.5f, White);
+  EXPECT_EQ(Marked(c), (std::vector<std::pair<int, int>>{{10, 10}}));
+  c.Resize(128, 96);
+  EXPECT_EQ(c.ScaleMode(), 0);
+  EXPECT_EQ(c.ScaleWidth(), 64);
+  c.PSet(10.5f, 10.5f, White);
+  EXPECT_EQ(Marked(c), (std::vector<std::pair<int, int>>{{21, 21}}));
+}
+
 TEST(CanvasScale, ADegenerateScaleDrawsNothing) {
   Canvas c(50, 50);
   c.SetScaleWidth(0);
