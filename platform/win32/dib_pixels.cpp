@@ -9,4 +9,11 @@ void CanvasToDib(const std::uint32_t* canvas, std::uint32_t* dib, std::size_t co
   }
 }
 
+void CanvasRectToDib(const std::uint32_t* canvas, std::uint32_t* dib, int width, const Rect& r) {
+  for (int y = r.Y; y < r.Y + r.H; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * width + r.X;
+    CanvasToDib(canvas + at, dib + at, static_cast<std::size_t>(r.W));
+  }
+}
+
 }  // namespace platform::win32

@@ -28,6 +28,9 @@ SaverWindow::SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const
   const int w = canvas.PixelWidth();
   const int h = canvas.PixelHeight();
   dib_.assign(static_cast<std::size_t>(w) * h, 0);
+  // Room for a region of the most rectangles a frame can report, so that no frame allocates.
+  region_.reserve(sizeof(RGNDATAHEADER) + (static_cast<std::size_t>(w / Canvas::TileSize + 1) *
+                                           (h / Canvas::TileSize + 1) + 1) * sizeof(RECT));
   info_.bmiHeader.biSize = sizeof info_.bmiHeader;
   info_.bmiHeader.biWidth = w;
   info_.bmiHeader.biHeight = -h;  // negative: rows top down, as the canvas holds them
@@ -57,11 +60,35 @@ void SaverWindow::ShowCanvasIfChanged() {
   if (everShown_ && canvas_.Generation() == shownGeneration_) return;
   shownGeneration_ = canvas_.Generation();
   everShown_ = true;
+  // Only what changed since the last showing is converted and sent: most of a frame's pixels
+  // are the background they already were. The first showing (and a new background) reports
+  // the whole surface.
+  const std::vector<Rect>& damage = canvas_.TakeDamage();
   // The canvas keeps the size it was made with; the window was made with that size too.
-  if (canvas_.Pixels().size() == dib_.size()) CanvasToDib(canvas_.Pixels().data(), dib_.data(), dib_.size());
+  if (damage.empty() || canvas_.Pixels().size() != dib_.size()) return;
+  for (const Rect& r : damage) CanvasRectToDib(canvas_.Pixels().data(), dib_.data(), canvas_.PixelWidth(), r);
+
+  // The whole bitmap, clipped to the changed rectangles: the same call as a full repaint, so
+  // nothing depends on how a top-down bitmap's partial rows are addressed.
+  region_.resize(sizeof(RGNDATAHEADER) + damage.size() * sizeof(RECT));
+  auto* data = reinterpret_cast<RGNDATA*>(region_.data());
+  data->rdh.dwSize = sizeof(RGNDATAHEADER);
+  data->rdh.iType = RDH_RECTANGLES;
+  data->rdh.nCount = static_cast<DWORD>(damage.size());
+  data->rdh.nRgnSize = static_cast<DWORD>(damage.size() * sizeof(RECT));
+  data->rdh.rcBound = RECT{0, 0, canvas_.PixelWidth(), canvas_.PixelHeight()};
+  auto* rects = reinterpret_cast<RECT*>(data->Buffer);
+  for (std::size_t i = 0; i < damage.size(); ++i) {
+    const Rect& r = damage[i];
+    rects[i] = RECT{r.X, r.Y, r.X + r.W, r.Y + r.H};
+  }
+  HRGN clip = ExtCreateRegion(nullptr, static_cast<DWORD>(region_.size()), data);
   HDC dc = GetDC(hwnd_);
+  // Without a region (out of resources) the whole bitmap goes, which is still the picture.
+  if (clip != nullptr) SelectClipRgn(dc, clip);
   Paint(dc);
   ReleaseDC(hwnd_, dc);
+  if (clip != nullptr) DeleteObject(clip);
 }
 
 void SaverWindow::Paint(HDC dc) const {

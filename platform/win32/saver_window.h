@@ -1,6 +1,7 @@
 #pragma once
 // Form1 on Win32: a topmost popup over the primary screen, black, with no task-bar button and
-// no pointer, showing the canvas's pixels through a 32-bit device-independent bitmap.
+// no pointer, showing the canvas's pixels through a 32-bit device-independent bitmap, of which
+// only the rectangles that changed are converted and sent.
 
 #include "platform/win32/windows_api.h"
 
@@ -41,6 +42,8 @@ class SaverWindow {
   HWND hwnd_ = nullptr;
   // Converted in place from the canvas: allocated once, for the window's life.
   std::vector<std::uint32_t> dib_;
+  // The changed rectangles as a clipping region's data, reused from frame to frame.
+  std::vector<unsigned char> region_;
   BITMAPINFO info_{};
   std::uint64_t shownGeneration_ = 0;
   bool everShown_ = false;

@@ -29,6 +29,16 @@ awk -v f="$lit" 'BEGIN { exit !(f > 0 && f < 0.02) }' || fail "a share of $lit o
 # Dots that touch merge into one spot; most of the 200 stand alone.
 blobs=$(w32_blobs "$E2E_DIR/run.png")
 [ "$blobs" -ge 150 ] && [ "$blobs" -le 200 ] || fail "$blobs lit spots, not about 200 particles"
+# The window follows the frames: the dots have moved two seconds later, and where they were is
+# black again (only what changed is sent, so a missed rectangle would leave a streak or a
+# frozen picture).
+sleep 2
+w32_shot "$E2E_DIR/later.png"
+moved=$(compare -metric AE "$E2E_DIR/run.png" "$E2E_DIR/later.png" null: 2>&1 || true)
+[ "${moved%% *}" -gt 100 ] 2>/dev/null || fail "the picture did not change in two seconds ($moved pixels)"
+lit_later=$(w32_fraction_not_black "$E2E_DIR/later.png")
+awk -v a="$lit" -v b="$lit_later" 'BEGIN { exit !(b < 1.5 * a) }' ||
+  fail "the lit share grew from $lit to $lit_later: old dots stay on the screen"
 
 xdotool mousemove 100 100 mousemove 700 500 mousemove 512 384
 xdotool key Escape space q Return alt+F4
@@ -51,4 +61,4 @@ end=$(date +%s.%N)
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the click"
 elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
 awk -v e="$elapsed" 'BEGIN { exit !(e >= 0.45 && e <= 2.0) }' || fail "the saver ended ${elapsed} s after the click, not about 0.5 s"
-echo "ok: $blobs spots; ended ${elapsed} s after the click"
+echo "ok: $blobs spots, $moved pixels changed in 2 s; ended ${elapsed} s after the click"

@@ -141,6 +141,28 @@ TEST(Win32Pixels, CanvasColoursBecomeTheBitmapsBlueGreenRedOrder) {
   EXPECT_EQ(bytes[3], 0x00);
 }
 
+// A frame's changed rectangles, converted into a bitmap that holds the previous picture, give
+// the bitmap of the whole new picture: inside them converted, outside untouched.
+TEST(Win32Pixels, RectanglesOfTheCanvasLandInTheSameRectanglesOfTheBitmap) {
+  constexpr int W = 37;
+  constexpr int H = 21;
+  std::vector<std::uint32_t> canvas(W * H);
+  for (std::size_t i = 0; i < canvas.size(); ++i) canvas[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+  const std::vector<platform::Rect> rects{{0, 0, 16, 16}, {32, 16, 5, 5}, {16, 0, 1, 21}, {3, 20, 34, 1}};
+  std::vector<std::uint32_t> dib(canvas.size(), 0xDEADBEEF);
+  for (const platform::Rect& r : rects) CanvasRectToDib(canvas.data(), dib.data(), W, r);
+  std::vector<std::uint32_t> whole(canvas.size());
+  CanvasToDib(canvas.data(), whole.data(), whole.size());
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      bool inside = false;
+      for (const platform::Rect& r : rects) inside |= x >= r.X && x < r.X + r.W && y >= r.Y && y < r.Y + r.H;
+      const std::size_t at = static_cast<std::size_t>(y) * W + x;
+      ASSERT_EQ(dib[at], inside ? whole[at] : 0xDEADBEEFu) << "at " << x << ", " << y;
+    }
+  }
+}
+
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
