@@ -119,6 +119,45 @@ TEST(Main, ConfigureSavesWhatTheNextStartReads) {
   EXPECT_EQ(trail, 10);
 }
 
+// An installed copy whose folder cannot hold a settings file: the dialog saves into the user's
+// folder, the next start in run mode reads it from there, and nothing is made beside the
+// program.
+TEST(Main, WithoutRoomBesideTheProgramTheDialogSavesWhereTheSaverReads) {
+  TempFolder dir;
+  // A program folder that cannot exist: its parent is a regular file (works even as root).
+  { std::ofstream(dir.Path() + "/file") << "x"; }
+  const std::string program = dir.Path() + "/file/bin";
+  const std::string user = dir.Path() + "/config/vornel";
+  HeadlessServices::Options o;
+  o.AppPath = program;
+  o.UserSettingsFolder = user;
+  o.Command = "/c";
+  o.Dialog = [](settings::DialogModel& m, const platform::SaveHandler& save) {
+    m.txtNP = "30";
+    m.txtLT = "4";
+    EXPECT_FALSE(save().has_value());
+  };
+  HeadlessServices rt(o);
+  EXPECT_EQ(RunMain(rt), 0);
+  EXPECT_TRUE(rt.Messages().empty()) << rt.Messages()[0];
+  const std::string saved = user + "/Vornel.ini";
+  ASSERT_TRUE(std::filesystem::exists(saved));
+  EXPECT_EQ(std::filesystem::file_size(saved), 22u);
+
+  HeadlessServices::Options r;
+  r.AppPath = program;
+  r.UserSettingsFolder = user;
+  HeadlessServices run(r);
+  int spawned = -1;
+  app::MainOptions mo;
+  mo.AfterSpawn = [&](app::RunState& st) {
+    spawned = st.W.S.ParticleMax + 1;
+    run.End(0);
+  };
+  EXPECT_EQ(RunMain(run, mo), 0);
+  EXPECT_EQ(spawned, 30);
+}
+
 TEST(Main, ConfigureClosedWithoutSavingLeavesTheFileAlone) {
   TempFolder dir;
   settings::Settings s;
