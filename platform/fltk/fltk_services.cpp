@@ -15,6 +15,7 @@
 #include "platform/fltk/cover_window.h"
 #include "platform/fltk/host_target.h"
 #include "platform/fltk/host_window.h"
+#include "platform/fltk/huge_pages.h"
 #include "platform/fltk/instance_lock.h"
 #include "platform/fltk/local_clock.h"
 #include "platform/fltk/message_box.h"
@@ -117,6 +118,7 @@ class FltkServices final : public Services {
     // window clears it to its own size as a newly loaded form is.
     if (!canvas_) canvas_ = std::make_unique<Canvas>(w, h);
     else canvas_->Resize(w, h);
+    fltk::AdviseHugePages(canvas_->Pixels().data(), canvas_->Pixels().size() * sizeof(Colour));
     // The other monitors first, so that where one overlaps the primary the saver is on top.
     for (const fltk::MonitorRect& m : fltk::CoverRects(fltk::Monitors())) {
       covers_.push_back(std::make_unique<fltk::CoverWindow>(

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/fltk/huge_pages.h"
+
 namespace platform::fltk {
 namespace {
 
@@ -85,6 +87,7 @@ bool HostWindow::Setup(std::string& error) {
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);
   canvas_.Resize(width_, height_);
+  AdviseHugePages(canvas_.Pixels().data(), canvas_.Pixels().size() * sizeof(Colour));
   if (!MakeImage(error)) {
     error = "The window " + Hex(window_) + ": " + error;
     return false;
@@ -105,6 +108,7 @@ void HostWindow::Follow(int width, int height) {
   width_ = width;
   height_ = height;
   canvas_.Resize(width_, height_);
+  AdviseHugePages(canvas_.Pixels().data(), canvas_.Pixels().size() * sizeof(Colour));
   std::string error;
   MakeImage(error);
   mustShow_ = true;
