@@ -70,8 +70,10 @@ e2e_launch() {
 }
 
 # e2e_wait_window TITLE_REGEX [SECONDS]: prints the id of the first visible window so named.
+# The default is generous: it costs nothing when the window comes, and a sanitized program on a
+# loaded machine may take seconds to show one.
 e2e_wait_window() {
-  local name=$1 secs=${2:-10} i wid
+  local name=$1 secs=${2:-30} i wid
   for i in $(seq 1 $((secs * 20))); do
     wid=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n1 || true)
     [ -n "$wid" ] && { echo "$wid"; return 0; }
