@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # A check box value of 2 (grayed), which only a hand-edited file holds for "Line Up:", is shown
 # grayed and saved back unchanged when the box is left alone; a click on a grayed box clears it.
+# The second time the dialog is opened as the screen-saver settings page opens it, with its own
+# window's handle after the switch (/c:HWND).
 source "$W32_LIB"
 w32_start
 
 for how in untouched clicked; do
   w32_settings "$INI" 9 1 0 -1 0 -1 0 0 1 1 2
-  w32_launch /c
-  w32_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
+  switch=/c
+  [ "$how" = clicked ] && switch=/c:65794
+  w32_launch "$switch"
+  w32_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel ($switch)"
   sleep 0.5
   controls=$(w32_spy controls Vornel)
   [ "$(w32_field "$(grep -E '^id=103 ' <<<"$controls")" check)" = 1 ] || fail "Tail Trail (-1) is not ticked"
