@@ -1,14 +1,11 @@
 // A running saver allocates nothing per frame: once a run has started, a whole pass of the
 // frame loop (gravity, motion, merging, the camera, drawing, the wait and the event pumps) and
 // the backend's taking of the changed rectangles reuse what the first frames sized. The test
-// program's global operator new counts the allocations made while counting is on.
+// program's global operator new counts them (tests/support/allocation_counter).
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <ostream>
 #include <string>
 
@@ -17,27 +14,7 @@
 #include "render/saver_window.h"
 #include "sim/numeric.h"
 #include "sim/spawn.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Replaced for the whole test program; they only count, then do what the library does.
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// GCC takes free() in an operator delete for a mismatch with operator new; here the matching
-// operator new above takes its memory from malloc, so free() is the right release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/support/allocation_counter.h"
 
 namespace app {
 namespace {
@@ -93,14 +70,13 @@ TEST_P(NoAllocationPerFrame, OnceTheRunHasStarted) {
   }
   const std::int16_t liveBefore = st.W.S.ParticleMax;
 
-  allocations = 0;
-  counting = true;
-  for (int k = 0; k < 40; ++k) {
-    Frame(st, rt, window);
-    window.TakeDamage();
-  }
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(testsupport::AllocationsOf([&] {
+              for (int k = 0; k < 40; ++k) {
+                Frame(st, rt, window);
+                window.TakeDamage();
+              }
+            }),
+            0);
   if (c.Collisions != False && c.CollisionPhases == 0) {
     EXPECT_LT(st.W.S.ParticleMax, liveBefore) << "no merge happened: the case tests less than it says";
   }
@@ -121,12 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The counter sees allocations at all (else the test above would pass for nothing).
 TEST(NoAllocationPerFrameCounter, Counts) {
-  allocations = 0;
-  counting = true;
-  { sim::World w; sim::CreatePopulation(w); }
-  std::string grown(100, 'x');
-  counting = false;
-  EXPECT_GT(allocations.load(), 0);
+  EXPECT_GT(testsupport::AllocationsOf([] {
+              sim::World w;
+              sim::CreatePopulation(w);
+              std::string grown(100, 'x');
+            }),
+            0);
 }
 
 }  // namespace

@@ -1,13 +1,10 @@
 // The fast passes allocate nothing once a population of the size has been seen: the gravity
 // columns, the worker pool, the merging grid and its candidate list are all kept. The test
-// program's global operator new counts the allocations made while counting is on.
+// program's global operator new counts them (tests/support/allocation_counter).
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <random>
 
 #include "platform/canvas.h"
@@ -15,40 +12,12 @@
 #include "sim/merge.h"
 #include "sim/numeric.h"
 #include "sim_test_support.h"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Replaced for the whole test program; they only count, then do what the library does.
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// GCC takes free() in an operator delete for a mismatch with operator new; here the matching
-// operator new above takes its memory from malloc, so free() is the right release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "tests/support/allocation_counter.h"
 
 namespace sim {
 namespace {
 
-// Allocations made by f, on every thread.
-template <class F>
-long AllocationsOf(F&& f) {
-  allocations = 0;
-  counting = true;
-  f();
-  counting = false;
-  return allocations.load();
-}
+using testsupport::AllocationsOf;
 
 World Crowd(int count, std::uint32_t seed) {
   std::mt19937 rng(seed);
