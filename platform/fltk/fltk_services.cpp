@@ -116,9 +116,8 @@ class FltkServices final : public Services {
     PrimaryScreen(x, y, w, h);
     // The canvas outlives an unloaded window, so that a reference to it stays valid; a new
     // window clears it to its own size as a newly loaded form is.
-    if (!canvas_) canvas_ = std::make_unique<Canvas>(w, h);
-    else canvas_->Resize(w, h);
-    fltk::AdviseHugePages(canvas_->Pixels().data(), canvas_->Pixels().size() * sizeof(Colour));
+    if (!canvas_) canvas_ = std::make_unique<Canvas>();
+    fltk::ResizeCanvas(*canvas_, w, h);
     // The other monitors first, so that where one overlaps the primary the saver is on top.
     for (const fltk::MonitorRect& m : fltk::CoverRects(fltk::Monitors())) {
       covers_.push_back(std::make_unique<fltk::CoverWindow>(

@@ -86,8 +86,7 @@ bool HostWindow::Setup(std::string& error) {
   gc_ = XCreateGC(display_, window_, 0, nullptr);
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);
-  canvas_.Resize(width_, height_);
-  AdviseHugePages(canvas_.Pixels().data(), canvas_.Pixels().size() * sizeof(Colour));
+  ResizeCanvas(canvas_, width_, height_);
   if (!MakeImage(error)) {
     error = "The window " + Hex(window_) + ": " + error;
     return false;
@@ -107,8 +106,7 @@ void HostWindow::Follow(int width, int height) {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
-  canvas_.Resize(width_, height_);
-  AdviseHugePages(canvas_.Pixels().data(), canvas_.Pixels().size() * sizeof(Colour));
+  ResizeCanvas(canvas_, width_, height_);
   std::string error;
   MakeImage(error);
   mustShow_ = true;

@@ -34,6 +34,11 @@ void AdviseHugePages(const void* data, std::size_t bytes) {
   (void)madvise(at, length, MADV_COLLAPSE);
 }
 
+void ResizeCanvas(Canvas& canvas, int width, int height) {
+  canvas.Resize(width, height);
+  AdviseHugePages(canvas.Pixels().data(), canvas.Pixels().size() * sizeof(Colour));
+}
+
 long HugePageKilobytes(const void* data, std::size_t bytes) {
   std::ifstream smaps("/proc/self/smaps");
   if (!smaps) return -1;

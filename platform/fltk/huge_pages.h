@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "platform/canvas.h"
+
 namespace platform::fltk {
 
 /// Drawing a frame writes dots all over the canvas: with 4 KB pages that is a translation miss
@@ -10,6 +12,10 @@ namespace platform::fltk {
 /// buffer with huge pages now, if the kernel can; otherwise (an older kernel, huge pages
 /// switched off, no memory for them) changes nothing. Only speed depends on it.
 void AdviseHugePages(const void* data, std::size_t bytes);
+
+/// Resizes the canvas (clearing it) and advises huge pages for its new memory: what every
+/// window of this backend does when it takes its size.
+void ResizeCanvas(Canvas& canvas, int width, int height);
 
 /// Kilobytes of the buffer's memory that are now in huge pages (for the tests), -1 when the
 /// process's memory map cannot be read.
