@@ -22,15 +22,12 @@ void Canvas::Resize(int pixelWidth, int pixelHeight) {
   drawn_.assign(words, 0);
   changed_.assign(words, 0);
   allChanged_ = true;
-  // A row of tiles holds at most every other tile as a run of its own, and no rectangle spans
-  // two runs of one row.
-  const std::size_t runsPerRow = static_cast<std::size_t>(tilesX_ + 1) / 2 + 1;
   damage_.clear();
-  damage_.reserve(runsPerRow * static_cast<std::size_t>(tilesY_) + 1);
+  damage_.reserve(MostDamageRects());
   open_.clear();
-  open_.reserve(runsPerRow);
+  open_.reserve(RunsPerRow());
   nextOpen_.clear();
-  nextOpen_.reserve(runsPerRow);
+  nextOpen_.reserve(RunsPerRow());
   ++generation_;
 }
 

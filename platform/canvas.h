@@ -88,11 +88,20 @@ class Canvas {
   /// previous image and copies these rectangles over it shows the current image.
   const std::vector<Rect>& TakeDamage();
 
+  /// The most rectangles TakeDamage can report at this size, so that a backend can make room
+  /// for them once.
+  std::size_t MostDamageRects() const {
+    // A row of tiles holds at most every other tile as a run of its own, and no rectangle
+    // spans two runs of one row.
+    return RunsPerRow() * static_cast<std::size_t>(tilesY_) + 1;
+  }
+
  private:
   void Fill(Colour colour);
   void MarkDrawn(int left, int top, int right, int bottom);
   void ClearDrawn();
   void ScaleChanged();
+  std::size_t RunsPerRow() const { return static_cast<std::size_t>(tilesX_ + 1) / 2 + 1; }
 
   // Three bitmaps of tiles, wordsPerRow_ 64-bit words per row of tiles. A dot marks only
   // "fresh" (one bitmap per dot, not two): the tiles touched since the last clear or

@@ -29,8 +29,7 @@ SaverWindow::SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const
   const int h = canvas.PixelHeight();
   dib_.assign(static_cast<std::size_t>(w) * h, 0);
   // Room for a region of the most rectangles a frame can report, so that no frame allocates.
-  region_.reserve(sizeof(RGNDATAHEADER) + (static_cast<std::size_t>(w / Canvas::TileSize + 1) *
-                                           (h / Canvas::TileSize + 1) + 1) * sizeof(RECT));
+  region_.reserve(sizeof(RGNDATAHEADER) + canvas.MostDamageRects() * sizeof(RECT));
   info_.bmiHeader.biSize = sizeof info_.bmiHeader;
   info_.bmiHeader.biWidth = w;
   info_.bmiHeader.biHeight = -h;  // negative: rows top down, as the canvas holds them
