@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "tests/support/process_time.h"
 
 namespace sim {
 namespace {
@@ -50,19 +51,24 @@ TEST(ThreadPool, BackToBackJobsLoseNoPartAndShowEveryResult) {
 // Between jobs the workers sleep: through a 200 ms pause after a job, a pool of all the
 // hardware's threads uses next to no processor time (spinning would use 200 ms per worker).
 TEST(ThreadPool, IdleWorkersSleep) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the Windows C runtime's clock() counts wall time, not processor time";
-#endif
+  using testsupport::ProcessSeconds;
   const int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
   ThreadPool pool(threads);
   std::atomic<int> ran{0};
   auto job = [&](int) { ran.fetch_add(1); };
   pool.Run(job);
   ASSERT_EQ(threads, ran.load());
-  const std::clock_t before = std::clock();
+  // The clock counts processor time at all: a busy quarter second shows in it.
+  const double busyStart = ProcessSeconds();
+  ASSERT_GE(busyStart, 0);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+  ASSERT_GT(ProcessSeconds() - busyStart, 0.1) << "the processor-time clock does not count";
+
+  const double before = ProcessSeconds();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const double cpuSeconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
-  EXPECT_LT(cpuSeconds, 0.05) << "processor time of the whole process while it waited";
+  EXPECT_LT(ProcessSeconds() - before, 0.05) << "processor time of the whole process while it waited";
   pool.Run(job);
   EXPECT_EQ(2 * threads, ran.load());
 }

@@ -4,12 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/win32/blank_icon.h"
@@ -19,7 +15,6 @@
 #include "platform/win32/text.h"
 #include "platform/win32/units.h"
 #include "platform/win32/windows_api.h"
-#include "sim/thread_pool.h"
 
 namespace platform::win32 {
 namespace {
@@ -166,42 +161,6 @@ TEST(Win32Pixels, RectanglesOfTheCanvasLandInTheSameRectanglesOfTheBitmap) {
       ASSERT_EQ(dib[at], inside ? whole[at] : 0xDEADBEEFu) << "at " << x << ", " << y;
     }
   }
-}
-
-// The processor time of the whole process, every thread together: the C run time's clock()
-// counts wall time here.
-double ProcessSeconds() {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
-  auto seconds = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-  };
-  return seconds(kernel) + seconds(user);
-}
-
-// Between jobs the gravity workers sleep on Windows too: through a 200 ms pause after a job, a
-// pool of all the hardware's threads uses next to no processor time (spinning would use 200 ms
-// per worker), and the next job still runs on every thread.
-TEST(Win32ThreadPool, IdleWorkersSleep) {
-  const int threads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-  sim::ThreadPool pool(threads);
-  std::atomic<int> ran{0};
-  auto job = [&](int) { ran.fetch_add(1); };
-  pool.Run(job);
-  ASSERT_EQ(threads, ran.load());
-  // The counter works at all: a busy quarter second shows in it.
-  const double busyStart = ProcessSeconds();
-  ASSERT_GE(busyStart, 0);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-  while (std::chrono::steady_clock::now() < until) {
-  }
-  ASSERT_GT(ProcessSeconds() - busyStart, 0.1) << "the process times do not count";
-
-  const double before = ProcessSeconds();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_LT(ProcessSeconds() - before, 0.05) << "processor time of the whole process while it waited";
-  pool.Run(job);
-  EXPECT_EQ(2 * threads, ran.load());
 }
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
