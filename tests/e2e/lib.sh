@@ -3,8 +3,9 @@
 # runtime folder (so its instance lock is its own). Source it, then call e2e_start.
 set -euo pipefail
 
-# The small X clients that both end-to-end libraries build on first use.
-E2E_X11=$(cd "$(dirname "${BASH_SOURCE[0]}")/../x11" && pwd)
+# The helpers that both end-to-end libraries share, and how long a window may take to appear.
+source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
+X11_WINDOW_SECONDS=30
 
 E2E_BIN=${E2E_BIN:?E2E_BIN must name the build/bin folder}
 E2E_PIDS=()
@@ -69,57 +70,9 @@ e2e_launch() {
   E2E_PIDS+=("$E2E_PID")
 }
 
-# e2e_wait_window TITLE_REGEX [SECONDS]: prints the id of the first visible window so named.
-# The default is generous: it costs nothing when the window comes, and a sanitized program on a
-# loaded machine may take seconds to show one.
-e2e_wait_window() {
-  local name=$1 secs=${2:-30} i wid
-  for i in $(seq 1 $((secs * 20))); do
-    wid=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n1 || true)
-    [ -n "$wid" ] && { echo "$wid"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-
-# e2e_wait_exit PID SECONDS: waits for the process to end and puts its exit status in $E2E_RC;
-# fails if it still runs after SECONDS. Call it directly, not as $(e2e_wait_exit ...): only this
-# shell, the process's parent, can collect the status, and a command substitution runs in a
-# subshell, whose wait gets nothing for a process that ends while it runs.
-e2e_wait_exit() {
-  local pid=$1 secs=$2 i
-  E2E_RC=
-  for i in $(seq 1 $((secs * 100))); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      E2E_RC=0
-      wait "$pid" || E2E_RC=$?
-      return 0
-    fi
-    sleep 0.01
-  done
-  return 1
-}
-
-# e2e_shot FILE: a 24-bit screenshot of the whole screen.
-e2e_shot() { import -display "$DISPLAY" -window root "PNG24:$1"; }
-
 # e2e_pixel FILE X Y: the pixel's colour as "R G B" (0..255).
 e2e_pixel() {
   convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/'
-}
-
-# e2e_fraction_not_black FILE: share of pixels whose brightest channel exceeds 16/255.
-e2e_fraction_not_black() {
-  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:
-}
-
-# e2e_settings FILE v0 ... v10: writes the eleven 16-bit little-endian fields.
-e2e_settings() {
-  local file=$1 v; shift
-  : >"$file"
-  for v in "$@"; do
-    printf "$(printf '\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)))" >>"$file"
-  done
 }
 
 # e2e_click_in WID DX DY: moves the pointer to a point of the window's client area and clicks.
@@ -136,40 +89,6 @@ e2e_replace_text() {
   local i
   for i in $(seq 1 8); do xdotool key BackSpace; done
   [ -z "$4" ] || xdotool type --delay 40 "$4"
-}
-
-# e2e_count_windows TITLE_REGEX: how many visible windows are so named.
-e2e_count_windows() {
-  { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | wc -l
-}
-
-# e2e_hex FILE: the file's bytes as lower-case hex pairs separated by single blanks.
-e2e_hex() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed -E 's/^ +//; s/ +$//'; }
-
-# e2e_tool NAME LIBS...: builds, on first use, a tiny X client from the C++ source on stdin into
-# $E2E_DIR/NAME (the display has no window manager, and xdotool lacks a few requests).
-e2e_tool() {
-  local name=$1
-  shift
-  if [ ! -x "$E2E_DIR/$name" ]; then
-    "${CXX:-c++}" -x c++ -o "$E2E_DIR/$name" - "$@" || fail "cannot build the helper $name"
-  else
-    cat >/dev/null
-  fi
-}
-
-# e2e_wm_close WID: asks the window to close as a window manager's close box does: a
-# WM_DELETE_WINDOW message.
-e2e_wm_close() {
-  e2e_tool wm_close -lX11 <"$E2E_X11/wm_close.cpp"
-  "$E2E_DIR/wm_close" "$1"
-}
-
-# e2e_pointer_pixels: how many pixels of the pointer now shown on the screen are not fully
-# transparent (0: the pointer is invisible).
-e2e_pointer_pixels() {
-  e2e_tool pointer_pixels -lX11 -lXfixes <"$E2E_X11/pointer_pixels.cpp"
-  "$E2E_DIR/pointer_pixels"
 }
 
 # e2e_grey_at X Y: the screen's grey level (0..255, the red channel) at a point, from a

@@ -7,7 +7,7 @@ e2e_start
 
 ini="$E2E_DIR/Vornel.ini"
 e2e_launch /c
-wid=$(e2e_wait_window '^Vornel$') || fail "no dialog titled Vornel"
+wid=$(x11_wait_window '^Vornel$') || fail "no dialog titled Vornel"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # Keyboard focus follows the pointer on this display: rest it on the dialog's empty top strip.
 xdotool mousemove $((X + 10)) $((Y + 4))
@@ -25,9 +25,9 @@ keys Tab                           # txtPhG
 xdotool type --delay 60 3
 keys Tab space                     # Check3 ticked
 e2e_click_in "$wid" 240 212        # Save
-e2e_wait_exit "$E2E_PID" 5 || fail "the process still runs after Save"
+x11_wait_exit "$E2E_PID" 5 || fail "the process still runs after Save"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after Save"
 expected="06 00 04 00 00 00 ff ff ff ff ff ff 00 00 00 00 04 00 03 00 01 00"
-actual=$(e2e_hex "$ini")
+actual=$(x11_hex "$ini")
 [ "$actual" = "$expected" ] || fail "saved bytes $actual, expected $expected"
 echo "ok"

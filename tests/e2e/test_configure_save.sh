@@ -7,7 +7,7 @@ e2e_start
 
 ini="$E2E_DIR/Vornel.ini"
 e2e_launch /c
-wid=$(e2e_wait_window '^Vornel$') || fail "no dialog titled Vornel"
+wid=$(x11_wait_window '^Vornel$') || fail "no dialog titled Vornel"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 321 ] && [ "$HEIGHT" = 241 ] || fail "client area ${WIDTH}x$HEIGHT, not 321x241"
 
@@ -23,13 +23,13 @@ xdotool key Return
 xdotool key Escape
 sleep 0.5
 kill -0 "$E2E_PID" 2>/dev/null || fail "Return or Escape closed the dialog"
-[ "$(e2e_count_windows '^Vornel$')" = 1 ] || fail "Return or Escape opened another window"
-[ ! -s "$ini" ] || fail "Return or Escape saved: $(e2e_hex "$ini")"
+[ "$(x11_count_windows '^Vornel$')" = 1 ] || fail "Return or Escape opened another window"
+[ ! -s "$ini" ] || fail "Return or Escape saved: $(x11_hex "$ini")"
 
 e2e_click_in "$wid" 240 212         # Command1 "Save"
-e2e_wait_exit "$E2E_PID" 5 || fail "the process still runs after Save"
+x11_wait_exit "$E2E_PID" 5 || fail "the process still runs after Save"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after Save"
 expected="31 00 09 00 00 00 ff ff ff ff ff ff 00 00 00 00 03 00 02 00 00 00"
-actual=$(e2e_hex "$ini")
+actual=$(x11_hex "$ini")
 [ "$actual" = "$expected" ] || fail "saved bytes $actual, expected $expected"
 echo "ok"

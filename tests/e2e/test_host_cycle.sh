@@ -6,7 +6,7 @@ source "$E2E_LIB"
 e2e_start 640x480
 
 # Two hundred particles that wrap round the edges.
-e2e_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
 e2e_launch -root
 old=$E2E_PID
@@ -17,11 +17,11 @@ new=$E2E_PID
 # The old one ends a little after the new one has started, as it does under a loaded host.
 sleep 0.3
 kill -TERM "$old"
-e2e_wait_exit "$old" 1 || fail "the old saver still runs 1 s after SIGTERM"
+x11_wait_exit "$old" 1 || fail "the old saver still runs 1 s after SIGTERM"
 sleep 1.5
 kill -0 "$new" 2>/dev/null || fail "the new saver ended when it found the old one's lock"
-e2e_shot "$E2E_DIR/new.png"
-shown=$(e2e_fraction_not_black "$E2E_DIR/new.png")
+x11_shot "$E2E_DIR/new.png"
+shown=$(x11_fraction_not_black "$E2E_DIR/new.png")
 awk -v f="$shown" 'BEGIN { exit !(f > 0) }' || fail "the new saver shows no particles"
 
 # A second copy while the first goes on: it ends, with status 0 and no message, once the
@@ -29,7 +29,7 @@ awk -v f="$shown" 'BEGIN { exit !(f > 0) }' || fail "the new saver shows no part
 start=$(date +%s.%N)
 e2e_launch -root
 second=$E2E_PID
-e2e_wait_exit "$second" 5 || fail "a second copy still runs 5 s after it started"
+x11_wait_exit "$second" 5 || fail "a second copy still runs 5 s after it started"
 end=$(date +%s.%N)
 [ "$E2E_RC" = 0 ] || fail "the second copy ended with status $E2E_RC"
 [ ! -s "$E2E_DIR/vornel.out" ] || fail "the second copy said: $(cat "$E2E_DIR/vornel.out")"
@@ -37,5 +37,5 @@ elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
 awk -v e="$elapsed" 'BEGIN { exit !(e >= 0.9 && e < 4) }' || fail "the second copy ended after ${elapsed} s"
 kill -0 "$new" 2>/dev/null || fail "the running saver ended with the second copy"
 kill -TERM "$new"
-e2e_wait_exit "$new" 1 || fail "the saver still runs 1 s after SIGTERM"
+x11_wait_exit "$new" 1 || fail "the saver still runs 1 s after SIGTERM"
 echo "ok: the replacement ran ($shown lit); a second copy ended after ${elapsed} s"

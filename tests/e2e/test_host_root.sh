@@ -15,11 +15,11 @@ viewable_windows() {
 }
 
 # Two hundred particles that wrap round the edges.
-e2e_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
 # A blue desktop, so that the saver's black background shows where it is drawn. The painter
 # stays connected: when the last client leaves, the server resets and the root turns black.
-e2e_tool paint_root -lX11 <<'CPP'
+x11_tool paint_root -lX11 <<'CPP'
 #include <X11/Xlib.h>
 #include <cstdio>
 int main() {
@@ -40,7 +40,7 @@ for i in $(seq 1 100); do
   [ -s "$E2E_DIR/paint_root.out" ] && break
   sleep 0.05
 done
-e2e_shot "$E2E_DIR/desktop.png"
+x11_shot "$E2E_DIR/desktop.png"
 [ "$(e2e_pixel "$E2E_DIR/desktop.png" 400 300)" = "0 0 255" ] || fail "the desktop is not blue"
 
 # blue FILE: how many of the screen's pixels are still the desktop's blue.
@@ -64,20 +64,20 @@ for variant in "${variants[@]}"; do
   fi
   sleep 2
   kill -0 "$E2E_PID" 2>/dev/null || fail "($option) the saver ended: $(cat "$E2E_DIR/vornel.out")"
-  e2e_shot "$E2E_DIR/root.png"
+  x11_shot "$E2E_DIR/root.png"
   [ "$(viewable_windows)" = 0 ] || fail "($option) the saver mapped a window of its own"
   [ -z "$(xdotool search --name '^Vornel' 2>/dev/null || true)" ] || fail "($option) a Vornel window exists"
-  shown=$(e2e_fraction_not_black "$E2E_DIR/root.png")
+  shown=$(x11_fraction_not_black "$E2E_DIR/root.png")
   awk -v f="$shown" 'BEGIN { exit !(f > 0 && f < 0.1) }' || fail "($option) no particles on a black root: $shown lit"
   # The whole root is the saver's: no blue is left anywhere.
   left=$(blue "$E2E_DIR/root.png")
   [ "$left" = 0 ] || fail "($option) $left pixels of the desktop still show"
   # Frames go on: the picture changes.
   sleep 0.5
-  e2e_shot "$E2E_DIR/later.png"
+  x11_shot "$E2E_DIR/later.png"
   moved=$(compare -metric AE "$E2E_DIR/root.png" "$E2E_DIR/later.png" null: 2>&1 || true)
   [ "$moved" != 0 ] || fail "($option) the particles do not move"
   kill -TERM "$E2E_PID"
-  e2e_wait_exit "$E2E_PID" 1 || fail "($option) the saver still runs 1 s after SIGTERM"
+  x11_wait_exit "$E2E_PID" 1 || fail "($option) the saver still runs 1 s after SIGTERM"
 done
 echo "ok: $shown of the root lit (${variants[*]})"

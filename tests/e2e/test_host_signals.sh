@@ -11,7 +11,7 @@ term_within() {
   local start end
   start=$(date +%s.%N)
   kill -TERM "$E2E_PID"
-  e2e_wait_exit "$E2E_PID" 2 || fail "the saver still runs 2 s after SIGTERM $1"
+  x11_wait_exit "$E2E_PID" 2 || fail "the saver still runs 2 s after SIGTERM $1"
   end=$(date +%s.%N)
   [ "$E2E_RC" = 143 ] || fail "status $E2E_RC after SIGTERM $1, expected 143"
   ELAPSED=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
@@ -20,7 +20,7 @@ term_within() {
 
 # Merging: 3000 particles of one collision phase with collisions on; the first seconds are one
 # merge after another, each with its pause of event pumps.
-e2e_settings "$E2E_DIR/Vornel.ini" 2999 0 0 -1 -1 0 0 0 1 1 0
+x11_settings "$E2E_DIR/Vornel.ini" 2999 0 0 -1 -1 0 0 0 1 1 0
 e2e_launch -root
 sleep 1.5
 kill -0 "$E2E_PID" 2>/dev/null || fail "the merging saver ended: $(cat "$E2E_DIR/vornel.out")"
@@ -29,7 +29,7 @@ merging=$ELAPSED
 
 # The end of a run: ten particles in ten collision phases never merge, so the background
 # brightens to white and then fades out.
-e2e_settings "$E2E_DIR/Vornel.ini" 9 0 0 -1 -1 0 0 0 10 1 0
+x11_settings "$E2E_DIR/Vornel.ini" 9 0 0 -1 -1 0 0 0 10 1 0
 e2e_launch -root
 e2e_wait_grey "g >= 250" 30 >/dev/null || fail "the root never turned white"
 g=$(e2e_wait_grey "g < 240 && g > 20" 10) || fail "missed the fade-out"

@@ -8,7 +8,7 @@ e2e_start 800x600
 # host_window X Y W H: maps a plain blue window (as a host's would be), which lives until killed.
 # Its id is in $HOST_WID, its pid in $HOST_PID. Call it directly, not in $(...).
 host_window() {
-  e2e_tool host_window -lX11 <<'CPP'
+  x11_tool host_window -lX11 <<'CPP'
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
@@ -60,12 +60,12 @@ blue() {
 }
 
 # Two hundred particles that wrap round the edges.
-e2e_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
 for how in environment option; do
   host_window 100 80 400 300
   wid=$HOST_WID
-  e2e_shot "$E2E_DIR/before.png"
+  x11_shot "$E2E_DIR/before.png"
   windows_before=$(viewable_windows)
   if [ "$how" = environment ]; then
     # The environment wins over the command line's -root.
@@ -75,9 +75,9 @@ for how in environment option; do
   fi
   sleep 2
   kill -0 "$E2E_PID" 2>/dev/null || fail "($how) the saver ended: $(cat "$E2E_DIR/vornel.out")"
-  e2e_shot "$E2E_DIR/inside.png"
+  x11_shot "$E2E_DIR/inside.png"
   [ "$(viewable_windows)" = "$windows_before" ] || fail "($how) the saver mapped a window of its own"
-  [ "$(e2e_count_windows '^Vornel')" = 0 ] || fail "($how) a Vornel window is visible"
+  [ "$(x11_count_windows '^Vornel')" = 0 ] || fail "($how) a Vornel window is visible"
   inside=$(lit "$E2E_DIR/inside.png" 400x300+100+80)
   awk -v f="$inside" 'BEGIN { exit !(f > 0 && f < 0.5) }' || fail "($how) no particles in the host's window: $inside lit"
   [ "$(blue "$E2E_DIR/inside.png" 400x300+100+80)" = 0 ] || fail "($how) the host's window is not all the saver's"
@@ -93,13 +93,13 @@ for how in environment option; do
     # The host makes its window larger: the saver covers the new area at once.
     xdotool windowsize "$wid" 600 400
     sleep 1
-    e2e_shot "$E2E_DIR/grown.png"
+    x11_shot "$E2E_DIR/grown.png"
     [ "$(blue "$E2E_DIR/grown.png" 600x400+100+80)" = 0 ] || fail "the saver did not follow the window to 600 x 400"
     grown=$(lit "$E2E_DIR/grown.png" 600x400+100+80)
     awk -v f="$grown" 'BEGIN { exit !(f > 0) }' || fail "no particles after the window grew"
     start=$(date +%s.%N)
     kill -TERM "$E2E_PID"
-    e2e_wait_exit "$E2E_PID" 1 || fail "the saver still runs 1 s after SIGTERM"
+    x11_wait_exit "$E2E_PID" 1 || fail "the saver still runs 1 s after SIGTERM"
     end=$(date +%s.%N)
     [ "$E2E_RC" = 143 ] || fail "status $E2E_RC after SIGTERM, expected 143"
     elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
@@ -107,7 +107,7 @@ for how in environment option; do
   else
     # The host destroys its window without a signal: the saver has nowhere to draw and ends.
     kill "$HOST_PID"
-    e2e_wait_exit "$E2E_PID" 2 || fail "the saver outlived its host's window"
+    x11_wait_exit "$E2E_PID" 2 || fail "the saver outlived its host's window"
     [ "$E2E_RC" = 0 ] || fail "status $E2E_RC when the host's window went away"
   fi
   kill "$HOST_PID" 2>/dev/null || true
@@ -117,7 +117,7 @@ done
 
 # A window id that names no window: a message on the standard error, status 1, no window.
 e2e_launch -window-id 0x3fffff0
-e2e_wait_exit "$E2E_PID" 5 || fail "the saver runs without a window to draw into"
+x11_wait_exit "$E2E_PID" 5 || fail "the saver runs without a window to draw into"
 [ "$E2E_RC" = 1 ] || fail "status $E2E_RC for a missing window, expected 1"
 grep -q 'no window 0x3fffff0' "$E2E_DIR/vornel.out" || fail "no message for a missing window: $(cat "$E2E_DIR/vornel.out")"
 echo "ok: $inside of the window lit, SIGTERM after ${elapsed} s"

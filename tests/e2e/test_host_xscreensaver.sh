@@ -34,7 +34,7 @@ chmod 700 "$install/run"
 # folder is that user's own until its write permission is taken away.
 chmod a-w "$hacks"
 # Two hundred particles that wrap round the edges, in the user's own settings file.
-e2e_settings "$install/home/.config/vornel/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+x11_settings "$install/home/.config/vornel/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 cat >"$install/home/.xscreensaver" <<EOF_CONFIG
 mode: one
 selected: 0
@@ -79,8 +79,8 @@ tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' ||
   fail "the daemon gave the saver no window"
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "the saver ended: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
-e2e_shot "$E2E_DIR/active.png"
-shown=$(e2e_fraction_not_black "$E2E_DIR/active.png")
+x11_shot "$E2E_DIR/active.png"
+shown=$(x11_fraction_not_black "$E2E_DIR/active.png")
 # A single particle (what a missing settings file gives) would light a few pixels; two hundred
 # light a few hundred.
 lit=$(convert "$E2E_DIR/active.png" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \

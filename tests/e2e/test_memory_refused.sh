@@ -26,10 +26,10 @@ for i in $(seq 1 200); do
   sleep 0.05
 done
 [ -n "$box" ] || fail "no message box titled Vornel"
-[ "$(e2e_count_windows '^Vornel$')" = 1 ] || fail "the saver window is still shown behind the message"
+[ "$(x11_count_windows '^Vornel$')" = 1 ] || fail "the saver window is still shown behind the message"
 
 xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
 xdotool key Return
-e2e_wait_exit "$E2E_PID" 5 || fail "the process still runs after the message was closed"
+x11_wait_exit "$E2E_PID" 5 || fail "the process still runs after the message was closed"
 [ "$E2E_RC" = 1 ] || fail "status $E2E_RC after the message, not 1"
 echo "ok"

@@ -43,7 +43,7 @@ brightest() {
 }
 
 # Two hundred particles that wrap round the edges.
-e2e_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
 # The primary on the left, a click on the cover; then the primary on the right, a click on the
 # saver window.
@@ -54,45 +54,45 @@ for round in left:cover right:saver; do
   fi
   monitors "$primary"
   e2e_launch /s
-  saver=$(e2e_wait_window '^Vornel$') || fail "no saver window"
-  cover=$(e2e_wait_window '^Vornel cover$') || fail "no window over the second monitor"
+  saver=$(x11_wait_window '^Vornel$') || fail "no saver window"
+  cover=$(x11_wait_window '^Vornel cover$') || fail "no window over the second monitor"
   [ "$(geometry "$saver")" = "$saver_at" ] || fail "the saver window is at $(geometry "$saver")"
   [ "$(geometry "$cover")" = "$cover_at" ] || fail "the cover is at $(geometry "$cover")"
-  [ "$(e2e_count_windows '^Vornel')" = 2 ] || fail "$(e2e_count_windows '^Vornel') windows for two monitors"
+  [ "$(x11_count_windows '^Vornel')" = 2 ] || fail "$(x11_count_windows '^Vornel') windows for two monitors"
   sleep 1.5
-  e2e_shot "$E2E_DIR/both.png"
+  x11_shot "$E2E_DIR/both.png"
   first=$(convert "$E2E_DIR/both.png" -crop "800x600+$saver_x+0" +repage -colorspace RGB -separate \
     -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:)
   awk -v f="$first" 'BEGIN { exit !(f > 0 && f < 0.1) }' || fail "no particles on the primary monitor: $first lit"
   [ "$(brightest "$E2E_DIR/both.png" "800x600+$cover_x+0")" = 0 ] || fail "the other monitor is not black"
   # Still there a while later: the cover lasts as long as the saver runs.
   sleep 1
-  [ "$(e2e_count_windows '^Vornel cover$')" = 1 ] || fail "the cover went away while the saver runs"
+  [ "$(x11_count_windows '^Vornel cover$')" = 1 ] || fail "the cover went away while the saver runs"
   xdotool mousemove $((cover_x + 400)) 300
   sleep 0.3
-  [ "$(e2e_pointer_pixels)" = 0 ] || fail "the pointer shows over the cover"
+  [ "$(x11_pointer_pixels)" = 0 ] || fail "the pointer shows over the cover"
   if [ "$clicked" = cover ]; then
     xdotool click 1
   else
     xdotool mousemove $((saver_x + 400)) 300 click 1
   fi
-  e2e_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click on the $clicked"
+  x11_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click on the $clicked"
   for i in $(seq 1 40); do
-    [ "$(e2e_count_windows '^Vornel')" = 0 ] && break
+    [ "$(x11_count_windows '^Vornel')" = 0 ] && break
     sleep 0.05
   done
-  [ "$(e2e_count_windows '^Vornel')" = 0 ] || fail "windows outlived the saver (click on the $clicked)"
+  [ "$(x11_count_windows '^Vornel')" = 0 ] || fail "windows outlived the saver (click on the $clicked)"
 done
 
 # On the root window the saver draws over both monitors and maps nothing.
 e2e_launch -root
 sleep 1.5
 kill -0 "$E2E_PID" 2>/dev/null || fail "the saver on the root ended: $(cat "$E2E_DIR/vornel.out")"
-[ "$(e2e_count_windows '.')" = 0 ] || fail "a window is mapped while drawing on the root"
-e2e_shot "$E2E_DIR/root.png"
+[ "$(x11_count_windows '.')" = 0 ] || fail "a window is mapped while drawing on the root"
+x11_shot "$E2E_DIR/root.png"
 for half in 800x600+0+0 800x600+800+0; do
   [ "$(brightest "$E2E_DIR/root.png" "$half")" != 0 ] || fail "no particles on the root's $half"
 done
 kill -TERM "$E2E_PID"
-e2e_wait_exit "$E2E_PID" 1 || fail "the saver on the root still runs 1 s after SIGTERM"
+x11_wait_exit "$E2E_PID" 1 || fail "the saver on the root still runs 1 s after SIGTERM"
 echo "ok: saver on the primary monitor ($first lit), the other black, a click on either ends it"

@@ -6,13 +6,13 @@ e2e_start
 
 for how in Return click; do
   e2e_launch /p 42
-  wid=$(e2e_wait_window '^Vornel$') || fail "no window titled Vornel ($how)"
+  wid=$(x11_wait_window '^Vornel$') || fail "no window titled Vornel ($how)"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   [ "$WIDTH" -lt 1024 ] && [ "$HEIGHT" -lt 768 ] || fail "the preview shows a ${WIDTH}x$HEIGHT window, not a box"
   # FLTK's message icon is a white square at the box's top left; the area must be plain
   # background, once the box has been painted.
   for i in $(seq 1 40); do
-    e2e_shot "$E2E_DIR/box.png"
+    x11_shot "$E2E_DIR/box.png"
     corner=$(e2e_pixel "$E2E_DIR/box.png" $((X + 14)) $((Y + 14)))
     [ "$corner" != "0 0 0" ] && break
     sleep 0.05
@@ -27,7 +27,7 @@ for how in Return click; do
     # The only button sits at the bottom right corner.
     e2e_click_in "$wid" $((WIDTH - 40)) $((HEIGHT - 22))
   fi
-  e2e_wait_exit "$E2E_PID" 5 || fail "the process still runs after the box was closed ($how)"
+  x11_wait_exit "$E2E_PID" 5 || fail "the process still runs after the box was closed ($how)"
   [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after closing the box ($how)"
 done
 echo "ok"

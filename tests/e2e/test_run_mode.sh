@@ -6,34 +6,34 @@ source "$E2E_LIB"
 e2e_start 1024x768
 
 e2e_launch /s
-wid=$(e2e_wait_window '^Vornel$') || fail "no saver window"
+wid=$(x11_wait_window '^Vornel$') || fail "no saver window"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,1024,768" ] || fail "the window is at $X,$Y, ${WIDTH}x$HEIGHT, not over the screen"
 sleep 0.5
-e2e_shot "$E2E_DIR/run.png"
-lit=$(e2e_fraction_not_black "$E2E_DIR/run.png")
+x11_shot "$E2E_DIR/run.png"
+lit=$(x11_fraction_not_black "$E2E_DIR/run.png")
 awk -v f="$lit" 'BEGIN { exit !(f < 0.01) }' || fail "a share of $lit of the screen is not black"
 
 xdotool mousemove 100 100 mousemove 700 500 mousemove 512 384
 xdotool key Escape space q Return
 sleep 0.7
 kill -0 "$E2E_PID" 2>/dev/null || fail "a key press or a pointer move ended the saver"
-e2e_pointer_pixels >/dev/null   # built before the clock starts
-[ "$(e2e_pointer_pixels)" = 0 ] || fail "the pointer is visible over the saver window"
+x11_pointer_pixels >/dev/null   # built before the clock starts
+[ "$(x11_pointer_pixels)" = 0 ] || fail "the pointer is visible over the saver window"
 
 start=$(date +%s.%N)
 xdotool click 1
 # Seen while the saver still runs: after it the root window's own pointer shows.
 hourglass=no
 for i in $(seq 1 6); do
-  if [ "$(e2e_pointer_pixels)" -gt 0 ]; then
+  if [ "$(x11_pointer_pixels)" -gt 0 ]; then
     kill -0 "$E2E_PID" 2>/dev/null && hourglass=yes
     break
   fi
   sleep 0.05
 done
 [ "$hourglass" = yes ] || fail "no hourglass while the saver ends"
-e2e_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click"
+x11_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click"
 end=$(date +%s.%N)
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the click"
 elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')

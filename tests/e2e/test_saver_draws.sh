@@ -4,12 +4,12 @@ source "$E2E_LIB"
 e2e_start 1024x768
 
 # ParticleMax 199, TailMax 19, Bounce and TailTrail on, one collision and gravity phase.
-e2e_settings "$E2E_DIR/Vornel.ini" 199 19 0 0 -1 -1 0 0 1 1 0
+x11_settings "$E2E_DIR/Vornel.ini" 199 19 0 0 -1 -1 0 0 1 1 0
 e2e_launch /s
-e2e_wait_window '^Vornel$' >/dev/null || fail "no saver window"
+x11_wait_window '^Vornel$' >/dev/null || fail "no saver window"
 sleep 1
-e2e_shot "$E2E_DIR/dots.png"
-lit=$(e2e_fraction_not_black "$E2E_DIR/dots.png")
+x11_shot "$E2E_DIR/dots.png"
+lit=$(x11_fraction_not_black "$E2E_DIR/dots.png")
 awk -v f="$lit" 'BEGIN { exit !(f > 0.0005 && f < 0.3) }' || fail "a share of $lit of the screen is lit, not a few dots"
 # Coloured, not grey: some lit pixels differ between their channels.
 coloured=$(convert "$E2E_DIR/dots.png" -colorspace HSL -channel G -separate -threshold 10% -format '%[fx:mean]' info:)

@@ -6,15 +6,15 @@ e2e_start
 
 for sig in TERM INT; do
   e2e_launch /s
-  e2e_wait_window '^Vornel$' >/dev/null || fail "no saver window ($sig)"
+  x11_wait_window '^Vornel$' >/dev/null || fail "no saver window ($sig)"
   kill -"$sig" "$E2E_PID"
-  e2e_wait_exit "$E2E_PID" 1 || fail "the saver still runs 1 s after SIG$sig"
+  x11_wait_exit "$E2E_PID" 1 || fail "the saver still runs 1 s after SIG$sig"
   expected=$((128 + $(kill -l "$sig")))
   [ "$E2E_RC" = "$expected" ] || fail "status $E2E_RC after SIG$sig, expected $expected"
   for i in $(seq 1 40); do
-    [ "$(e2e_count_windows '^Vornel$')" = 0 ] && break
+    [ "$(x11_count_windows '^Vornel$')" = 0 ] && break
     sleep 0.05
   done
-  [ "$(e2e_count_windows '^Vornel$')" = 0 ] || fail "the window outlived the process ($sig)"
+  [ "$(x11_count_windows '^Vornel$')" = 0 ] || fail "the window outlived the process ($sig)"
 done
 echo "ok"

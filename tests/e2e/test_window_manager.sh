@@ -19,11 +19,11 @@ done
 # An ordinary window the saver must cover.
 xmessage -geometry 400x200+100+100 "under the saver" &
 E2E_PIDS+=($!)
-e2e_wait_window '^xmessage$' >/dev/null || fail "no other window to cover"
+x11_wait_window '^xmessage$' >/dev/null || fail "no other window to cover"
 
-e2e_settings "$E2E_DIR/Vornel.ini" 199 0 0 0 0 0 0 0 1 1 0
+x11_settings "$E2E_DIR/Vornel.ini" 199 0 0 0 0 0 0 0 1 1 0
 e2e_launch /s
-wid=$(e2e_wait_window '^Vornel$') || fail "no saver window"
+wid=$(x11_wait_window '^Vornel$') || fail "no saver window"
 sleep 1
 state=$(xprop -id "$wid" _NET_WM_STATE)
 for s in _NET_WM_STATE_FULLSCREEN _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
@@ -39,18 +39,18 @@ grep -q "= 0, 0, 0, 0" <<<"$frame" || fail "the window manager framed the saver:
 # The saver is the topmost of the window manager's windows.
 top=$(xprop -root _NET_CLIENT_LIST_STACKING | awk -F', ' '{print $NF}')
 [ $((top)) = $((wid)) ] || fail "window $top is above the saver ($wid)"
-e2e_shot "$E2E_DIR/saver.png"
-lit=$(e2e_fraction_not_black "$E2E_DIR/saver.png")
+x11_shot "$E2E_DIR/saver.png"
+lit=$(x11_fraction_not_black "$E2E_DIR/saver.png")
 # Two hundred dots and nothing else: no frame, no other window showing through.
 awk -v f="$lit" 'BEGIN { exit !(f > 0.0001 && f < 0.01) }' || fail "a share of $lit of the screen is lit"
 
 e2e_click_in "$wid" 512 384
-e2e_wait_exit "$E2E_PID" 3 || fail "the saver still runs after a click under the window manager"
+x11_wait_exit "$E2E_PID" 3 || fail "the saver still runs after a click under the window manager"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the click"
 
 before=$(od -An -tx1 "$E2E_DIR/Vornel.ini")
 e2e_launch /c
-dialog=$(e2e_wait_window '^Vornel$') || fail "no settings dialog"
+dialog=$(x11_wait_window '^Vornel$') || fail "no settings dialog"
 sleep 0.5
 type=$(xprop -id "$dialog" _NET_WM_WINDOW_TYPE)
 grep -q _NET_WM_WINDOW_TYPE_DIALOG <<<"$type" || fail "not a dialog: $type"
@@ -63,8 +63,8 @@ actions=$(xprop -id "$dialog" _NET_WM_ALLOWED_ACTIONS)
 grep -q _NET_WM_ACTION_CLOSE <<<"$actions" || fail "the dialog has no close box: $actions"
 frame=$(xprop -id "$dialog" _NET_FRAME_EXTENTS)
 ! grep -q "= 0, 0, 0, 0" <<<"$frame" || fail "the dialog has no frame: $frame"
-e2e_wm_close "$dialog"
-e2e_wait_exit "$E2E_PID" 3 || fail "the dialog's close box did not end the process"
+x11_wm_close "$dialog"
+x11_wait_exit "$E2E_PID" 3 || fail "the dialog's close box did not end the process"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the close box"
 [ "$(od -An -tx1 "$E2E_DIR/Vornel.ini")" = "$before" ] || fail "closing the dialog changed the settings file"
 echo "ok: full screen, above, unframed, $lit lit; a fixed, framed dialog"

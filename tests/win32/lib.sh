@@ -5,8 +5,9 @@
 # Source it, then call w32_start.
 set -euo pipefail
 
-# The small X clients that both end-to-end libraries build on first use.
-W32_X11=$(cd "$(dirname "${BASH_SOURCE[0]}")/../x11" && pwd)
+# The helpers that both end-to-end libraries share, and how long a window may take to appear.
+source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
+X11_WINDOW_SECONDS=60
 
 W32_SCR=${W32_SCR:?W32_SCR must name Vornel.scr}
 W32_WINE_DIR=${W32_WINE_DIR:?W32_WINE_DIR must name the folder of the Wine prefixes}
@@ -81,34 +82,6 @@ w32_launch() {
 # w32_spy VERB TITLE: what the spy reports (see spy.cpp).
 w32_spy() { wine "$W32_SPY" "$@" 2>/dev/null | tr -d '\r'; }
 
-# w32_wait_window TITLE_REGEX [SECONDS]: prints the X id of the first visible window so named.
-w32_wait_window() {
-  local name=$1 secs=${2:-60} i wid
-  for i in $(seq 1 $((secs * 20))); do
-    wid=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n1 || true)
-    [ -n "$wid" ] && { echo "$wid"; return 0; }
-    sleep 0.05
-  done
-  return 1
-}
-
-# w32_wait_exit PID SECONDS: waits for the process to end; its status is then in E2E_RC.
-w32_wait_exit() {
-  local pid=$1 secs=$2 i
-  for i in $(seq 1 $((secs * 100))); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      E2E_RC=0
-      wait "$pid" || E2E_RC=$?
-      return 0
-    fi
-    sleep 0.01
-  done
-  return 1
-}
-
-# w32_count_windows TITLE_REGEX: how many visible X windows are so named.
-w32_count_windows() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | wc -l; }
-
 # w32_field LINE NAME: the value of NAME=... in a spy line (the text field runs to the end).
 w32_field() {
   if [ "$2" = text ]; then sed -E 's/.* text=//' <<<"$1"; else sed -E "s/.* $2=([^ ]*).*/\\1/; s/^$2=([^ ]*).*/\\1/" <<<"$1"; fi
@@ -165,48 +138,9 @@ w32_click_control() {
   xdotool mousemove $((cx + l + w / 2)) $((cy + t + h / 2)) click 1
 }
 
-# w32_shot FILE: a 24-bit screenshot of the whole screen.
-w32_shot() { import -display "$DISPLAY" -window root "PNG24:$1"; }
-
-# w32_fraction_not_black FILE: share of pixels whose brightest channel exceeds 16/255.
-w32_fraction_not_black() {
-  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:
-}
-
 # w32_blobs FILE: how many separate spots (8-connected pixels that are not black) the shot holds.
 w32_blobs() {
   convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 0 \
     -define connected-components:verbose=true -connected-components 8 null: |
     awk 'NR > 1 && $NF == "gray(255)" { n++ } END { print n + 0 }'
-}
-
-# w32_settings FILE v0 ... v10: writes the eleven 16-bit little-endian fields.
-w32_settings() {
-  local file=$1 v; shift
-  : >"$file"
-  for v in "$@"; do
-    printf "$(printf '\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)))" >>"$file"
-  done
-}
-
-# w32_hex FILE: the file's bytes as lower-case hex pairs separated by single blanks.
-w32_hex() { od -An -tx1 -v "$1" | tr -s ' \n' '  ' | sed -E 's/^ +//; s/ +$//'; }
-
-# w32_tool NAME LIBS... <<SOURCE: builds a small X helper from standard input on first use.
-w32_tool() {
-  local name=$1; shift
-  [ -x "$E2E_DIR/$name" ] || "${CXX:-c++}" -x c++ -o "$E2E_DIR/$name" - "$@"
-}
-
-# w32_pointer_pixels: how many pixels of the pointer now shown are not fully transparent.
-w32_pointer_pixels() {
-  w32_tool pointer_pixels -lX11 -lXfixes <"$W32_X11/pointer_pixels.cpp"
-  "$E2E_DIR/pointer_pixels"
-}
-
-# w32_wm_close XID: asks the window to close as a window manager's close box does (the display
-# has no window manager): a WM_DELETE_WINDOW message, which Wine turns into the close command.
-w32_wm_close() {
-  w32_tool wm_close -lX11 <"$W32_X11/wm_close.cpp"
-  "$E2E_DIR/wm_close" "$1"
 }

@@ -9,7 +9,7 @@ wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/
 wineserver -k
 sleep 0.5
 w32_launch /c
-w32_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
+x11_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
 sleep 0.5
 IFS=, read -r cl ct cr cb <<<"$(w32_field "$(w32_spy windows Vornel)" client)"
 [ "$((cr - cl))x$((cb - ct))" = 401x301 ] || fail "client area $((cr - cl))x$((cb - ct)), not 4815 x 3615 twips at 120 dpi"
@@ -24,6 +24,6 @@ done
 IFS=, read -r l _ w _ <<<"$(w32_field "$(grep -E '^id=100 ' <<<"$controls")" rect)"
 [ $((l + w)) = 139 ] || fail "the first label ends at $((l + w)), not at 1665 twips"
 xdotool mousemove $((cl + 10)) $((ct + 3))
-w32_wm_close "$(w32_wait_window '^Vornel$')"
-w32_wait_exit "$E2E_PID" 10 || fail "the close box did not close the dialog"
+x11_wm_close "$(x11_wait_window '^Vornel$')"
+x11_wait_exit "$E2E_PID" 10 || fail "the close box did not close the dialog"
 echo "ok"

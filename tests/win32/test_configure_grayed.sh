@@ -7,11 +7,11 @@ source "$W32_LIB"
 w32_start
 
 for how in untouched clicked; do
-  w32_settings "$INI" 9 1 0 -1 0 -1 0 0 1 1 2
+  x11_settings "$INI" 9 1 0 -1 0 -1 0 0 1 1 2
   switch=/c
   [ "$how" = clicked ] && switch=/c:65794
   w32_launch "$switch"
-  w32_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel ($switch)"
+  x11_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel ($switch)"
   sleep 0.5
   controls=$(w32_spy controls Vornel)
   [ "$(w32_field "$(grep -E '^id=103 ' <<<"$controls")" check)" = 1 ] || fail "Tail Trail (-1) is not ticked"
@@ -22,8 +22,8 @@ for how in untouched clicked; do
     [ "$(w32_field "$(w32_control Vornel 117)" check)" = 0 ] || fail "a click on the grayed box did not clear it"
   fi
   w32_click_control Vornel 110
-  w32_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save ($how)"
-  lineup=$(w32_hex "$INI" | cut -d' ' -f21-22)
+  x11_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save ($how)"
+  lineup=$(x11_hex "$INI" | cut -d' ' -f21-22)
   want="02 00"
   [ "$how" = clicked ] && want="00 00"
   [ "$lineup" = "$want" ] || fail "Line Up saved as $lineup, not $want ($how)"

@@ -5,22 +5,22 @@
 source "$W32_LIB"
 w32_start
 
-w32_settings "$INI" 4 2 -1 0 0 -1 0 0 2 3 1
-before=$(w32_hex "$INI")
+x11_settings "$INI" 4 2 -1 0 0 -1 0 0 2 3 1
+before=$(x11_hex "$INI")
 w32_launch /c
-w32_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
+x11_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
 sleep 0.5
 [ "$(w32_field "$(w32_control Vornel 116)" text)" = 3 ] || fail "the dialog does not show the file's 3 gravity phases"
 w32_replace_text Vornel 116 ""
 w32_click_control Vornel 110
 for i in $(seq 1 100); do
-  [ "$(w32_count_windows '^Vornel$')" -ge 2 ] && break
+  [ "$(x11_count_windows '^Vornel$')" -ge 2 ] && break
   sleep 0.1
 done
 windows=$(w32_spy windows Vornel)
 grep -q 'class=#32770' <<<"$windows" || fail "no message box after saving an empty box: $windows"
 grep -q 'class=VornelSettingsForm' <<<"$windows" || fail "the dialog closed: $windows"
-[ "$(w32_hex "$INI")" = "$before" ] || fail "the file changed: $(w32_hex "$INI")"
+[ "$(x11_hex "$INI")" = "$before" ] || fail "the file changed: $(x11_hex "$INI")"
 
 # Return on the message box closes it; the dialog stays.
 IFS=, read -r bl bt _ _ <<<"$(w32_field "$(grep 'class=#32770' <<<"$windows")" client)"
@@ -28,14 +28,14 @@ xdotool mousemove $((bl + 5)) $((bt + 3))
 sleep 0.2
 xdotool key Return
 for i in $(seq 1 50); do
-  [ "$(w32_count_windows '^Vornel$')" = 1 ] && break
+  [ "$(x11_count_windows '^Vornel$')" = 1 ] && break
   sleep 0.1
 done
-[ "$(w32_count_windows '^Vornel$')" = 1 ] || fail "the message box did not close"
+[ "$(x11_count_windows '^Vornel$')" = 1 ] || fail "the message box did not close"
 kill -0 "$E2E_PID" 2>/dev/null || fail "the process ended with the message box"
 
-w32_wm_close "$(w32_wait_window '^Vornel$')"
-w32_wait_exit "$E2E_PID" 10 || fail "the close box did not close the dialog"
+x11_wm_close "$(x11_wait_window '^Vornel$')"
+x11_wait_exit "$E2E_PID" 10 || fail "the close box did not close the dialog"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the close box"
-[ "$(w32_hex "$INI")" = "$before" ] || fail "closing saved: $(w32_hex "$INI")"
+[ "$(x11_hex "$INI")" = "$before" ] || fail "closing saved: $(x11_hex "$INI")"
 echo "ok"

@@ -8,7 +8,7 @@ source "$W32_LIB"
 w32_start
 
 w32_launch /c
-w32_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
+x11_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
 sleep 0.5
 IFS=, read -r cl ct _ _ <<<"$(w32_field "$(w32_spy windows Vornel)" client)"
 # Keyboard focus follows the pointer on this display: rest it on the dialog's empty top strip.
@@ -58,15 +58,15 @@ focus_is 117 "Tab from txtPhG"
 keys Return Escape
 sleep 0.5
 kill -0 "$E2E_PID" 2>/dev/null || fail "Enter or Escape closed the dialog"
-[ "$(stat -c %s "$INI")" = 0 ] || fail "Enter or Escape saved: $(w32_hex "$INI")"
+[ "$(stat -c %s "$INI")" = 0 ] || fail "Enter or Escape saved: $(x11_hex "$INI")"
 
 keys shift+Tab shift+Tab shift+Tab
 focus_is 110 "Shift+Tab three times from Line Up"
 keys space
-w32_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save"
+x11_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after Save"
 # 1234 particles, tail 5, Collisions, Bounce, Tail Trail, 4 and 3 phases, Line Up ticked.
 expected="d1 04 04 00 00 00 ff ff ff ff ff ff 00 00 00 00 04 00 03 00 01 00"
-actual=$(w32_hex "$INI")
+actual=$(x11_hex "$INI")
 [ "$actual" = "$expected" ] || fail "saved bytes $actual, expected $expected"
 echo "ok"

@@ -8,7 +8,7 @@ source "$W32_LIB"
 w32_start
 
 w32_launch /c
-w32_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
+x11_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
 sleep 0.5
 form=$(w32_spy windows Vornel)
 style=0x$(w32_field "$form" style)
@@ -69,9 +69,9 @@ now=$(w32_spy controls Vornel)
 [ "$(w32_field "$(grep -E '^id=108 ' <<<"$now")" check)" = 1 ] || fail "Bounce is not selected"
 [ "$(w32_field "$(grep -E '^id=109 ' <<<"$now")" check)" = 0 ] || fail "None Above stayed selected beside Bounce"
 w32_click_control Vornel 110
-w32_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save"
+x11_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after Save"
 expected="31 00 09 00 00 00 ff ff ff ff ff ff 00 00 00 00 03 00 02 00 00 00"
-actual=$(w32_hex "$INI")
+actual=$(x11_hex "$INI")
 [ "$actual" = "$expected" ] || fail "saved bytes $actual, expected $expected"
 echo "ok"

@@ -7,7 +7,7 @@ w32_start
 
 for how in Return click; do
   w32_launch /p 42
-  wid=$(w32_wait_window '^Vornel$') || fail "no window titled Vornel ($how)"
+  wid=$(x11_wait_window '^Vornel$') || fail "no window titled Vornel ($how)"
   box=$(w32_spy windows Vornel)
   [ "$(wc -l <<<"$box")" = 1 ] || fail "more than one window: $box"
   [ "$(w32_field "$box" class)" = "#32770" ] || fail "not a message box: $box"
@@ -28,7 +28,7 @@ for how in Return click; do
   else
     w32_click_control Vornel "$(w32_field "$buttons" id)"
   fi
-  w32_wait_exit "$E2E_PID" 10 || fail "the process still runs after the box was closed ($how)"
+  x11_wait_exit "$E2E_PID" 10 || fail "the process still runs after the box was closed ($how)"
   [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after closing the box ($how)"
 done
 echo "ok"

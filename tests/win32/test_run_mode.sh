@@ -8,9 +8,9 @@ w32_start 1024x768
 
 # 200 particles (ParticleMax 199), a one-point tail, every flag off, one phase of each kind:
 # they only drift, so the screen shows 200 dots.
-w32_settings "$INI" 199 0 0 0 0 0 0 0 1 1 0
+x11_settings "$INI" 199 0 0 0 0 0 0 0 1 1 0
 w32_launch /s
-wid=$(w32_wait_window '^Vornel$') || fail "no saver window"
+wid=$(x11_wait_window '^Vornel$') || fail "no saver window"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,1024,768" ] || fail "the window is at $X,$Y, ${WIDTH}x$HEIGHT, not over the screen"
 line=$(w32_spy windows Vornel)
@@ -23,8 +23,8 @@ exstyle=0x$(w32_field "$line" exstyle)
 (( exstyle & 0x80 )) || fail "not a tool window (it would have a task-bar button): $line"
 
 sleep 1
-w32_shot "$E2E_DIR/run.png"
-lit=$(w32_fraction_not_black "$E2E_DIR/run.png")
+x11_shot "$E2E_DIR/run.png"
+lit=$(x11_fraction_not_black "$E2E_DIR/run.png")
 awk -v f="$lit" 'BEGIN { exit !(f > 0 && f < 0.02) }' || fail "a share of $lit of the screen is lit"
 # Dots that touch merge into one spot; most of the 200 stand alone.
 blobs=$(w32_blobs "$E2E_DIR/run.png")
@@ -33,10 +33,10 @@ blobs=$(w32_blobs "$E2E_DIR/run.png")
 # black again (only what changed is sent, so a missed rectangle would leave a streak or a
 # frozen picture).
 sleep 2
-w32_shot "$E2E_DIR/later.png"
+x11_shot "$E2E_DIR/later.png"
 moved=$(compare -metric AE "$E2E_DIR/run.png" "$E2E_DIR/later.png" null: 2>&1 || true)
 [ "${moved%% *}" -gt 100 ] 2>/dev/null || fail "the picture did not change in two seconds ($moved pixels)"
-lit_later=$(w32_fraction_not_black "$E2E_DIR/later.png")
+lit_later=$(x11_fraction_not_black "$E2E_DIR/later.png")
 awk -v a="$lit" -v b="$lit_later" 'BEGIN { exit !(b < 1.5 * a) }' ||
   fail "the lit share grew from $lit to $lit_later: old dots stay on the screen"
 
@@ -44,8 +44,8 @@ xdotool mousemove 100 100 mousemove 700 500 mousemove 512 384
 xdotool key Escape space q Return alt+F4
 sleep 0.7
 kill -0 "$E2E_PID" 2>/dev/null || fail "a key press or a pointer move ended the saver"
-w32_pointer_pixels >/dev/null   # built before the clock starts
-[ "$(w32_pointer_pixels)" = 0 ] || fail "the pointer is visible over the saver window"
+x11_pointer_pixels >/dev/null   # built before the clock starts
+[ "$(x11_pointer_pixels)" = 0 ] || fail "the pointer is visible over the saver window"
 
 # Under Wine a click on a full-screen window grabs the pointer, and the X pointer keeps the image
 # it had at the grab: the hourglass does not reach the screen there. What the program shows is
@@ -56,7 +56,7 @@ xdotool click 1
 sleep 0.2
 after=$(w32_spy cursor -)
 [ -n "$before" ] && [ "$after" != "$before" ] || fail "the pointer did not change after the click ($before, $after)"
-w32_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click"
+x11_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click"
 end=$(date +%s.%N)
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the click"
 elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')

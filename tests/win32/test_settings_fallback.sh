@@ -13,25 +13,25 @@ trap 'chattr -i "$APP_DIR" 2>/dev/null || true; w32_cleanup' EXIT
 roaming="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Vornel/Vornel.ini"
 
 w32_launch /c
-w32_wait_window '^Vornel$' >/dev/null || fail "no dialog: $(cat "$E2E_DIR/vornel.out")"
+x11_wait_window '^Vornel$' >/dev/null || fail "no dialog: $(cat "$E2E_DIR/vornel.out")"
 sleep 0.5
 [ ! -e "$INI" ] || fail "a settings file appeared in the unwritable folder"
 w32_replace_text Vornel 116 2
 w32_click_control Vornel 110
-w32_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save"
+x11_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after Save"
 [ -f "$roaming" ] || fail "no settings file in the application-data folder"
 expected="00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00"
-[ "$(w32_hex "$roaming")" = "$expected" ] || fail "saved $(w32_hex "$roaming"), expected $expected"
+[ "$(x11_hex "$roaming")" = "$expected" ] || fail "saved $(x11_hex "$roaming"), expected $expected"
 
 # The saver reads that file: 3 particles drawn.
-w32_settings "$roaming" 2 0 0 0 0 0 0 0 1 1 0
+x11_settings "$roaming" 2 0 0 0 0 0 0 0 1 1 0
 w32_launch /s
-w32_wait_window '^Vornel$' >/dev/null || fail "no saver window"
+x11_wait_window '^Vornel$' >/dev/null || fail "no saver window"
 sleep 1
-w32_shot "$E2E_DIR/run.png"
+x11_shot "$E2E_DIR/run.png"
 blobs=$(w32_blobs "$E2E_DIR/run.png")
 [ "$blobs" -ge 1 ] && [ "$blobs" -le 3 ] || fail "$blobs spots, not the 3 particles of the file"
 xdotool mousemove 400 300 click 1
-w32_wait_exit "$E2E_PID" 5 || fail "the saver did not end after a click"
+x11_wait_exit "$E2E_PID" 5 || fail "the saver did not end after a click"
 echo "ok"
