@@ -1,5 +1,7 @@
 #include "app/run_cycle.h"
 
+#include <string>
+
 #include "render/camera.h"
 #include "render/draw_frame.h"
 #include "render/wait.h"
@@ -36,6 +38,11 @@ void WaitSeconds(platform::Services& rt, float seconds) {
   render::Wait(rt, temporary);
 }
 
+std::string ThreadShortfallMessage(const sim::GravityThreadShortfall& s) {
+  return "the system refused a thread (" + s.Error + "); gravity runs on " + std::to_string(s.Started) +
+         " of " + std::to_string(s.Requested) + " threads, more slowly but with the same results";
+}
+
 }  // namespace
 
 platform::Colour FadeColour(std::int16_t fadeLevel) {
@@ -58,6 +65,8 @@ FrameResult Frame(RunState& st, platform::Services& rt, platform::Canvas& window
     // instead of overflowing (it only scales the wrap offsets, which cancel anyway).
     sim::ComputeGravity(w, sim::CLngSat(window.ScaleWidth()), sim::CLngSat(window.ScaleHeight()));
   }
+  // Gravity keeps its pool for the process, so a refusal is met, and told, once.
+  if (auto shortfall = sim::TakeGravityThreadShortfall()) rt.Warn(ThreadShortfallMessage(*shortfall));
   {
     StageTimer t(st.Timings, &FrameTimings::Motion);
     render::CameraReset(w, st.Cam);

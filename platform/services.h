@@ -63,6 +63,9 @@ class Services : public RandomSource, public EventPump {
   virtual void WaitEvents(float maxSeconds) = 0;
   /// Modal message box with an OK button only, no icon, titled "Vornel".
   virtual void MsgBox(const std::string& text) = 0;
+  /// A line for the log about something the run goes on without (no box: nobody is asked):
+  /// the standard error where the backend has one.
+  virtual void Warn(const std::string& text) = 0;
   /// Ends the process at once; no window handler runs.
   [[noreturn]] virtual void End(int status) = 0;
   /// Folder of the executable, without a trailing separator except at the root.

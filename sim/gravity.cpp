@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/gravity_kernel.h"
@@ -39,6 +40,9 @@ struct GravityEngine {
   GravityPath path = GravityPath::Auto;
   int parallelMinimum = DefaultParallelMinimum;
   std::unique_ptr<ThreadPool> pool;
+  int poolRequested = 0;  // the threads asked of the pool, which may have started fewer
+  ThreadStarter starter;  // empty: StartThread
+  std::optional<GravityThreadShortfall> shortfall;
   std::vector<float> x, y, mass, phase, ax, ay;
   std::vector<double> xPlus, xMinus, yPlus, yMinus;
 };
@@ -103,6 +107,16 @@ int GravityThreads() {
   return e.requestedThreads > 0 ? e.requestedThreads : HardwareThreads();
 }
 
+std::optional<GravityThreadShortfall> TakeGravityThreadShortfall() {
+  return std::exchange(Engine().shortfall, std::nullopt);
+}
+
+void SetGravityThreadStarter(ThreadStarter start) {
+  GravityEngine& e = Engine();
+  e.pool.reset();
+  e.starter = std::move(start);
+}
+
 void SetGravityPath(GravityPath path) { Engine().path = path; }
 
 GravityPath ActiveGravityPath() { return Resolve(Engine().path); }
@@ -137,7 +151,19 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
                                            : detail::GravityBlocksPortable;
 
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
-  const int threads = count < e.parallelMinimum ? 1 : GravityThreads();
+  int threads = count < e.parallelMinimum ? 1 : GravityThreads();
+  if (threads > 1) {
+    // A pool that started fewer threads than asked is kept, not made again every frame.
+    if (!e.pool || e.poolRequested != threads) {
+      e.pool.reset();
+      e.pool = std::make_unique<ThreadPool>(threads, e.starter ? e.starter : ThreadStarter(StartThread));
+      e.poolRequested = threads;
+      if (e.pool->Threads() < threads) {
+        e.shortfall = GravityThreadShortfall{e.pool->Threads(), threads, e.pool->StartError()};
+      }
+    }
+    threads = e.pool->Threads();
+  }
   std::vector<Particle>& ps = w.Particles;
   // Each part claims runs of blocks until none is left and stores its particles' results.
   // Every block is computed alone, so who computes which does not change a bit; claiming
@@ -162,10 +188,6 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   if (threads == 1) {
     part(0);
     return;
-  }
-  if (!e.pool || e.pool->Threads() != GravityThreads()) {
-    e.pool.reset();
-    e.pool = std::make_unique<ThreadPool>(GravityThreads());
   }
   e.pool->Run(part);
 }

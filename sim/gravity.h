@@ -2,8 +2,11 @@
 // The pairwise pull (or push) between particles: every particle's AX and AY for this frame.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "sim/particle.h"
+#include "sim/thread_pool.h"
 
 namespace sim {
 
@@ -28,6 +31,21 @@ void SetGravityThreads(int threads);
 
 /// The number of threads ComputeGravity uses for a population large enough to share.
 int GravityThreads();
+
+/// A worker pool that the system let start fewer threads than ComputeGravity asked for.
+struct GravityThreadShortfall {
+  int Started = 0;    ///< threads of the pool, the caller included
+  int Requested = 0;  ///< what GravityThreads() asked for
+  std::string Error;  ///< the system's reason
+};
+
+/// The shortfall of the last pool made, handed over once; nothing when every thread started.
+/// ComputeGravity goes on with the threads it has, to the same bits.
+std::optional<GravityThreadShortfall> TakeGravityThreadShortfall();
+
+/// How ComputeGravity's pool starts its workers (tests refuse some); empty: plain threads.
+/// The pool is made again at the next frame that shares.
+void SetGravityThreadStarter(ThreadStarter start);
 
 /// Chooses the kernel (tests and benchmarks force one; the saver leaves Auto).
 void SetGravityPath(GravityPath path);

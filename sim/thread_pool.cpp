@@ -1,16 +1,34 @@
 #include "sim/thread_pool.h"
 
+#include <system_error>
+#include <utility>
+
 namespace sim {
 
-ThreadPool::ThreadPool(int threads) {
+std::thread StartThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
+ThreadPool::ThreadPool(int threads, const ThreadStarter& start) {
   const int workers = threads > 1 ? threads - 1 : 0;
   workers_.reserve(static_cast<std::size_t>(workers));
-  for (int part = 1; part <= workers; ++part) {
-    workers_.emplace_back([this, part] { WorkerLoop(part); });
+  try {
+    for (int part = 1; part <= workers; ++part) {
+      workers_.push_back(start([this, part] { WorkerLoop(part); }));
+    }
+  } catch (const std::system_error& e) {
+    // Fewer workers make a job slower, not wrong: Run hands it as many parts as Threads()
+    // says. The owner decides whether and where to tell.
+    startError_ = e.what();
+  } catch (...) {
+    // Anything else is not the system's refusal; the workers already started must not be left
+    // joinable while the pool unwinds (that would end the process).
+    StopWorkers();
+    throw;
   }
 }
 
-ThreadPool::~ThreadPool() {
+ThreadPool::~ThreadPool() { StopWorkers(); }
+
+void ThreadPool::StopWorkers() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
@@ -18,6 +36,7 @@ ThreadPool::~ThreadPool() {
   }
   jobReady_.notify_all();
   for (std::thread& t : workers_) t.join();
+  workers_.clear();
 }
 
 void ThreadPool::RunParts(PartFunction function, void* context) {

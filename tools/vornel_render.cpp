@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
     ho.Seed = o.Seed;
     ho.AppPath = ExecutableFolder();
     ho.Command = "/s";
+    ho.OnWarning = [](const std::string& text) { std::cerr << "vornel-render: " << text << "\n"; };
     platform::HeadlessServices rt(ho);
 
     app::FrameTimings timings;

@@ -56,6 +56,8 @@ class FltkServices final : public Services {
     fltk::ShowMessageBox(text);
   }
 
+  void Warn(const std::string& text) override { std::fprintf(stderr, "Vornel: %s\n", text.c_str()); }
+
   [[noreturn]] void End(int status) override {
     std::fflush(nullptr);
     // At once: no destructor, no window handler and no atexit handler runs. The kernel closes

@@ -12,6 +12,11 @@ float HeadlessServices::Timer() {
   return static_cast<float>(std::fmod(now_, 86400.0));
 }
 
+void HeadlessServices::Warn(const std::string& text) {
+  warnings_.push_back(text);
+  if (options_.OnWarning) options_.OnWarning(text);
+}
+
 void HeadlessServices::Randomize(float seed) { random_.Seed(seed, options_.Seed); }
 
 void HeadlessServices::DoEvents() {

@@ -33,6 +33,8 @@ class HeadlessServices : public Services {
     /// What the user does in the settings dialog: edits the model and may press Save (call the
     /// handler). Without it the dialog is closed with the close box at once.
     std::function<void(settings::DialogModel&, const SaveHandler&)> Dialog;
+    /// Also called with every warning as it comes (the offscreen renderer prints them).
+    std::function<void(const std::string&)> OnWarning;
   };
 
   explicit HeadlessServices(Options options);
@@ -46,6 +48,7 @@ class HeadlessServices : public Services {
   void DoEvents() override;
   void WaitEvents(float maxSeconds) override;
   void MsgBox(const std::string& text) override { messages_.push_back(text); }
+  void Warn(const std::string& text) override;
   [[noreturn]] void End(int status) override { throw ProgramEnded{status}; }
   std::string AppPath() override { return options_.AppPath; }
   std::string UserSettingsFolder() override { return options_.UserSettingsFolder; }
@@ -61,6 +64,7 @@ class HeadlessServices : public Services {
   /// What happened, for tests.
   double Now() const { return now_; }
   const std::vector<std::string>& Messages() const { return messages_; }
+  const std::vector<std::string>& Warnings() const { return warnings_; }
   const std::vector<MousePointer>& Pointers() const { return pointers_; }
   const std::vector<std::string>& DialogErrors() const { return dialogErrors_; }
   bool WindowShown() const { return windowShown_; }
@@ -78,6 +82,7 @@ class HeadlessServices : public Services {
   bool windowShown_ = false;
   std::vector<double> clicks_;
   std::vector<std::string> messages_;
+  std::vector<std::string> warnings_;
   std::vector<std::string> dialogErrors_;
   std::vector<MousePointer> pointers_;
   std::uint64_t pumps_ = 0;

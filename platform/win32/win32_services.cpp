@@ -80,6 +80,13 @@ class Win32Services final : public Services {
 
   void MsgBox(const std::string& text) override { ShowMessageBox(saver_ ? saver_->Handle() : nullptr, text); }
 
+  // Started from a console with the standard error redirected, the saver has one; otherwise
+  // the line goes nowhere, which is still better than a box that stops the run to ask.
+  void Warn(const std::string& text) override {
+    std::fprintf(stderr, "Vornel: %s\n", text.c_str());
+    std::fflush(stderr);
+  }
+
   [[noreturn]] void End(int status) override {
     std::fflush(nullptr);
     // At once: no window procedure, destructor or atexit handler runs; the windows and the

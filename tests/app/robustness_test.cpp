@@ -1,15 +1,21 @@
 // What no settings file may do to the saver: ask for more memory than the machine has (a clear
 // message and a failure status instead of a crash or an out-of-memory kill), or trip a run up
-// by being truncated or deleted while it goes on.
+// by being truncated or deleted while it goes on; and a system that refuses threads, which the
+// saver runs on without.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/population_memory.h"
 #include "app_fixture.h"
+#include "sim/gravity.h"
 #include "sim/spawn.h"
+#include "tests/support/refusing_starter.h"
 
 namespace {
 
@@ -178,6 +184,72 @@ TEST(MemoryCheck, AnAllocationThatFailsAnywayEndsWithTheSameMessage) {
             "Not enough memory for 10 particles with trails of 5 points.\n"
             "Lower the number of particles or the tail length in the settings.");
   EXPECT_FALSE(rt.WindowShown());
+}
+
+class ThreadsRefused : public ::testing::Test {
+ protected:
+  void SetUp() override { sim::SetGravityThreads(8); }
+  void TearDown() override {
+    sim::SetGravityThreadStarter({});
+    sim::SetGravityThreads(0);
+  }
+
+  struct Outcome {
+    int status = -1;
+    std::vector<sim::Particle> particles;
+    std::vector<platform::Colour> pixels;
+    std::vector<std::string> warnings;
+  };
+
+  // Sixty frames of a population large enough for the gravity workers, merging included.
+  static Outcome Run() {
+    TempFolder dir;
+    settings::Settings s = Counts(999, 3);
+    s.Collisions = -1;
+    s.Bounce = -1;
+    s.CollisionPhases = 2;
+    s.GravityPhases = 2;
+    apptest::WriteSettings(dir.SettingsFile(), s);
+    HeadlessServices::Options o;
+    o.AppPath = dir.Path();
+    o.Seed = 11;
+    o.Width = 320;
+    o.Height = 240;
+    HeadlessServices rt(o);
+    Outcome out;
+    app::MainOptions mo;
+    long long seen = 0;
+    mo.AfterFrame = [&](app::RunState& st, platform::Canvas& w) {
+      if (++seen < 60) return;
+      out.particles.assign(st.W.Particles.begin(), st.W.Particles.begin() + (st.W.S.ParticleMax + 1));
+      out.pixels = w.Pixels();
+      rt.End(0);
+    };
+    out.status = RunMain(rt, mo);
+    out.warnings = rt.Warnings();
+    return out;
+  }
+};
+
+// The system refuses a thread after k workers (a process limit): the run goes on with the
+// threads it has, frame for frame the same as with all of them, and says so once.
+TEST_F(ThreadsRefused, TheRunGoesOnWithTheThreadsItHasAndSaysSoOnce) {
+  const Outcome whole = Run();
+  ASSERT_EQ(whole.status, 0);
+  EXPECT_TRUE(whole.warnings.empty());
+  for (int workers : {0, 1, 4}) {
+    SCOPED_TRACE("workers started " + std::to_string(workers));
+    sim::SetGravityThreadStarter(testsupport::RefusingStarter(workers));
+    const Outcome refused = Run();
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_TRUE(refused.particles == whole.particles);
+    EXPECT_TRUE(refused.pixels == whole.pixels);
+    ASSERT_EQ(refused.warnings.size(), 1u);
+    EXPECT_EQ(refused.warnings[0], "the system refused a thread (" +
+                                       std::make_error_code(std::errc::resource_unavailable_try_again).message() +
+                                       "); gravity runs on " + std::to_string(workers + 1) +
+                                       " of 8 threads, more slowly but with the same results");
+  }
 }
 
 TEST(SettingsFileDuringARun, TheNextRunReadsWhatIsLeftOfItAndZeroForTheRest) {

@@ -70,6 +70,7 @@ class FakeServices : public platform::Services {
   float Rnd() override { return 0; }
   void Randomize(float) override {}
   void MsgBox(const std::string&) override {}
+  void Warn(const std::string&) override {}
   std::string AppPath() override { return "."; }
   bool PrevInstance() override { return false; }
   std::string Command() override { return ""; }

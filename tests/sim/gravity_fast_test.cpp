@@ -17,6 +17,7 @@
 #include "sim/gravity.h"
 #include "sim/numeric.h"
 #include "sim_test_support.h"
+#include "tests/support/refusing_starter.h"
 
 namespace sim {
 namespace {
@@ -125,6 +126,25 @@ const Settings kSettings[] = {
 
 const int kSizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 100, 1001};
 
+// Runs both on copies of w and compares every slot's AX and AY bit for bit.
+void ExpectSameAsReference(const World& w, std::int32_t viewWidth, std::int32_t viewHeight) {
+  World expected = w;
+  World actual = w;
+  ComputeGravityReference(expected, viewWidth, viewHeight);
+  ComputeGravity(actual, viewWidth, viewHeight);
+  int mismatches = 0;
+  for (std::size_t i = 0; i < w.Particles.size() && mismatches < 5; ++i) {
+    const Particle& e = expected.Particles[i];
+    const Particle& a = actual.Particles[i];
+    if (Bits(e.AX) != Bits(a.AX) || Bits(e.AY) != Bits(a.AY)) {
+      ++mismatches;
+      ADD_FAILURE() << "particle " << i << " of " << w.S.ParticleMax + 1 << ": expected ("
+                    << std::hexfloat << e.AX << ", " << e.AY << "), got (" << a.AX << ", "
+                    << a.AY << ")" << std::defaultfloat;
+    }
+  }
+}
+
 // The settings a test forces, put back afterwards so that other tests see the defaults.
 class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int>> {
  protected:
@@ -144,25 +164,6 @@ class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int>
     SetGravityPath(GravityPath::Auto);
     SetGravityThreads(0);
     SetGravityParallelMinimum(-1);
-  }
-
-  // Runs both on copies of w and compares every slot's AX and AY bit for bit.
-  static void ExpectSameAsReference(const World& w, std::int32_t viewWidth, std::int32_t viewHeight) {
-    World expected = w;
-    World actual = w;
-    ComputeGravityReference(expected, viewWidth, viewHeight);
-    ComputeGravity(actual, viewWidth, viewHeight);
-    int mismatches = 0;
-    for (std::size_t i = 0; i < w.Particles.size() && mismatches < 5; ++i) {
-      const Particle& e = expected.Particles[i];
-      const Particle& a = actual.Particles[i];
-      if (Bits(e.AX) != Bits(a.AX) || Bits(e.AY) != Bits(a.AY)) {
-        ++mismatches;
-        ADD_FAILURE() << "particle " << i << " of " << w.S.ParticleMax + 1 << ": expected ("
-                      << std::hexfloat << e.AX << ", " << e.AY << "), got (" << a.AX << ", "
-                      << a.AY << ")" << std::defaultfloat;
-      }
-    }
   }
 };
 
@@ -280,6 +281,45 @@ TEST(GravitySettings, ThreadsDefaultToTheHardwareConcurrency) {
   SetGravityThreads(0);
   const unsigned hardware = std::thread::hardware_concurrency();
   EXPECT_EQ(hardware == 0 ? 1 : static_cast<int>(hardware), GravityThreads());
+}
+
+// A system that refuses threads after k workers: gravity goes on with the pool it got, to the
+// reference's bits, and tells the shortfall once. The short pool is kept: the next frames ask
+// the system for no thread again.
+class GravityThreadsRefused : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetGravityThreads(8);
+    SetGravityParallelMinimum(0);
+  }
+  void TearDown() override {
+    SetGravityThreadStarter({});
+    SetGravityThreads(0);
+    SetGravityParallelMinimum(-1);
+  }
+};
+
+TEST_F(GravityThreadsRefused, SameBitsOnTheThreadsThatStartedAndTheShortfallToldOnce) {
+  for (int workers : {0, 1, 4}) {
+    SCOPED_TRACE("workers started " + std::to_string(workers));
+    testsupport::RefusingStarter refusing(workers);
+    SetGravityThreadStarter(refusing);
+    ASSERT_FALSE(TakeGravityThreadShortfall());
+    for (int frame = 0; frame < 3; ++frame) {
+      World w = Population(Kind::Mixed, static_cast<std::uint32_t>(40 + frame)).Make(1001, 3);
+      ExpectSameAsReference(w, 1920, 1080);
+      const auto shortfall = TakeGravityThreadShortfall();
+      if (frame == 0) {
+        ASSERT_TRUE(shortfall);
+        EXPECT_EQ(workers + 1, shortfall->Started);
+        EXPECT_EQ(8, shortfall->Requested);
+        EXPECT_NE("", shortfall->Error);
+      } else {
+        EXPECT_FALSE(shortfall) << "told again at frame " << frame;
+      }
+    }
+    EXPECT_EQ(workers, refusing.Started());
+  }
 }
 
 TEST(GravitySettings, AutoChoosesAvx2ExactlyWhereTheProcessorHasIt) {

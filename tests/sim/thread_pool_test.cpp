@@ -7,10 +7,12 @@
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "tests/support/process_time.h"
+#include "tests/support/refusing_starter.h"
 
 namespace sim {
 namespace {
@@ -45,6 +47,54 @@ TEST(ThreadPool, BackToBackJobsLoseNoPartAndShowEveryResult) {
     pool.Run(add);
     const long expected = static_cast<long>(job) * (job + 1) / 2;
     for (long s : slots) ASSERT_EQ(expected, s) << "after job " << job;
+  }
+}
+
+using testsupport::RefusingStarter;
+
+// A system that refuses a thread after k have started (a process limit): the pool keeps the k
+// workers, and every job runs on them and the caller, each part once, on threads of their own.
+TEST(ThreadPool, RefusedThreadsLeaveAPoolOfThoseThatStarted) {
+  for (int started : {0, 1, 4}) {
+    SCOPED_TRACE("workers started " + std::to_string(started));
+    RefusingStarter refusing(started);
+    {
+      ThreadPool pool(8, refusing);
+      ASSERT_EQ(started + 1, pool.Threads());
+      EXPECT_NE("", pool.StartError());
+      EXPECT_EQ(started, refusing.Running());
+      const auto parts = static_cast<std::size_t>(pool.Threads());
+      std::vector<long> slots(parts, 0);
+      std::mutex m;
+      std::set<std::thread::id> ids;
+      for (int job = 1; job <= 200; ++job) {
+        auto add = [&](int part) {
+          slots[static_cast<std::size_t>(part)] += job;
+          std::lock_guard<std::mutex> lock(m);
+          ids.insert(std::this_thread::get_id());
+        };
+        pool.Run(add);
+      }
+      EXPECT_EQ(std::vector<long>(parts, 200L * 201 / 2), slots);
+      EXPECT_EQ(parts, ids.size());
+    }
+    EXPECT_EQ(0, refusing.Running()) << "workers left running after the pool";
+  }
+  // Every thread granted: no error to tell.
+  ThreadPool whole(4, RefusingStarter(3));
+  EXPECT_EQ(4, whole.Threads());
+  EXPECT_EQ("", whole.StartError());
+}
+
+// Anything else thrown while the workers start passes on to the owner, and the workers already
+// started are stopped and joined first (a joinable thread destroyed ends the process).
+TEST(ThreadPool, AnyOtherFailureWhileStartingJoinsTheWorkersStartedSoFar) {
+  for (int started : {0, 1, 4}) {
+    SCOPED_TRACE("workers started " + std::to_string(started));
+    RefusingStarter failing(started, RefusingStarter::Refusal::Other);
+    EXPECT_THROW(ThreadPool(8, failing), std::runtime_error);
+    EXPECT_EQ(started, failing.Started());
+    EXPECT_EQ(0, failing.Running());
   }
 }
 
