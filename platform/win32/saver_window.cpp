@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/win32/dib_pixels.h"
+#include "platform/win32/window_error.h"
 
 namespace platform::win32 {
 namespace {
@@ -42,7 +43,8 @@ SaverWindow::SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const
   // window, which is what covering the screen means here.
   hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, ClassName, L"Vornel", WS_POPUP, x, y, w, h,
                           nullptr, nullptr, instance, this);
-  if (hwnd_ == nullptr) return;
+  // Without it the saver would run on with nothing to show and no click to end it.
+  if (hwnd_ == nullptr) throw WindowError("the screen saver's window", GetLastError());
   ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);
   UpdateWindow(hwnd_);

@@ -16,8 +16,9 @@ namespace platform::win32 {
 
 class SaverWindow {
  public:
-  /// Creates and shows the window at x, y with the canvas's size. onPress runs inside the
-  /// window procedure for every mouse button pressed over the window: it must only record it.
+  /// Creates and shows the window at x, y with the canvas's size, or throws WindowError. onPress
+  /// runs inside the window procedure for every mouse button pressed over the window: it must
+  /// only record it.
   SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const Pointers& pointers,
               std::function<void()> onPress);
   ~SaverWindow();

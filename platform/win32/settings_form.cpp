@@ -8,6 +8,7 @@
 
 #include "platform/win32/text.h"
 #include "platform/win32/units.h"
+#include "platform/win32/window_error.h"
 
 namespace platform::win32 {
 namespace {
@@ -41,6 +42,7 @@ class Form {
 
   int Px(int twips) const { return PixelsFromTwips(twips, dpi_); }
   void CreateControls(HINSTANCE instance);
+  void Release();
   SIZE TextSize(std::string_view text, HFONT font) const;
   void Fill();
   void Store() const;
@@ -97,16 +99,29 @@ Form::Form(HINSTANCE instance, int dpi, settings::DialogModel& model, const Save
   const std::wstring caption = WideFromUtf8(settings::DialogCaption);
   hwnd_ = CreateWindowExW(FormExStyle, ClassName, caption.c_str(), FormStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
-  if (hwnd_ != nullptr) CreateControls(instance);
+  // A dialog without its window, or without a control, could neither show nor save the
+  // settings: the failure goes to the entry, which reports it. No destructor runs for a
+  // constructor that throws, so what was made is released here.
+  try {
+    if (hwnd_ == nullptr) throw WindowError("the settings dialog", GetLastError());
+    CreateControls(instance);
+  } catch (...) {
+    Release();
+    throw;
+  }
 }
 
-Form::~Form() {
+Form::~Form() { Release(); }
+
+void Form::Release() {
   if (hwnd_ != nullptr && IsWindow(hwnd_)) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
+  hwnd_ = nullptr;
   DeleteObject(regular_);
   DeleteObject(bold_);
+  regular_ = bold_ = nullptr;
 }
 
 SIZE Form::TextSize(std::string_view text, HFONT font) const {
@@ -201,6 +216,7 @@ void Form::CreateControls(HINSTANCE instance) {
     }
     HWND control = CreateWindowExW(exStyle, windowClass, caption.c_str(), style, x, y, w, h, hwnd_,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+    if (control == nullptr) throw WindowError("the settings dialog's controls", GetLastError());
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (c->Kind == ControlKind::TextBox && c->MaxLength > 0) {
       // Limits typing and pasting only; a longer value from the file is shown whole.
@@ -340,7 +356,6 @@ void Form::Paint(HDC dc) const {
 }
 
 void Form::Run() {
-  if (hwnd_ == nullptr) return;
   Fill();
   ShowWindow(hwnd_, SW_SHOW);
   SetForegroundWindow(hwnd_);

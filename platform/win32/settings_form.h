@@ -18,7 +18,8 @@ using ShowMessage = std::function<void(HWND owner, const std::string& text)>;
 
 /// Shows the dialog over the model and returns when it has closed. Save copies the controls
 /// into the model and calls onSave: a message back is shown and the dialog stays open, nothing
-/// back closes it. The close box closes it without saving; Enter and Escape do nothing.
+/// back closes it. The close box closes it without saving; Enter and Escape do nothing. Throws
+/// WindowError, having shown nothing, when the dialog or one of its controls cannot be made.
 void RunSettingsForm(HINSTANCE instance, int dpi, settings::DialogModel& model, const SaveHandler& onSave,
                      const Pointers& pointers, const ShowMessage& showMessage);
 

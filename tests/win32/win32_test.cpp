@@ -1,6 +1,6 @@
 // The Win32 backend's plain parts: the command line and the module's folder, the conversions
 // of twips, pixels and time, the pointer icon's bytes, the bitmap's pixel order, the text
-// encodings and the instance mutex.
+// encodings and the instance mutex; and the windows that the system refuses to make.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas.h"
 #include "platform/win32/blank_icon.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/dib_pixels.h"
 #include "platform/win32/instance_mutex.h"
+#include "platform/win32/pointers.h"
+#include "platform/win32/saver_window.h"
+#include "platform/win32/settings_form.h"
 #include "platform/win32/text.h"
 #include "platform/win32/units.h"
+#include "platform/win32/window_error.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform::win32 {
@@ -227,6 +232,82 @@ TEST(Win32InstanceMutex, NameIsPerUserInTheSessionNamespace) {
   EXPECT_EQ(name.substr(0, 13), L"Local\\Vornel-");
   // One namespace level only: the rest of the name holds no further backslash.
   EXPECT_EQ(name.find(L'\\', 6), std::wstring::npos);
+}
+
+TEST(Win32SystemMessage, IsTheSystemsTextOnOneLineOrTheCodesNumber) {
+  const std::string memory = SystemMessage(ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_NE(memory.find("memory"), std::string::npos) << memory;
+  EXPECT_EQ(memory.find_first_of("\r\n"), std::string::npos) << memory;
+  EXPECT_NE(memory.back(), ' ');
+  EXPECT_EQ(SystemMessage(ERROR_SUCCESS), "the system gave no reason");
+  // Bit 29 marks an application's own code, for which the system has no text.
+  EXPECT_EQ(SystemMessage(0x20000001), "system error 536870913");
+}
+
+// Refuses every window of one class that this thread tries to make, as the system does when it
+// is out of window resources: a computer-based-training hook's veto makes CreateWindowEx fail,
+// here with "not enough memory" as the reason.
+class WindowVeto {
+ public:
+  explicit WindowVeto(const wchar_t* windowClass) {
+    refused_ = windowClass;
+    hook_ = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+  }
+  ~WindowVeto() {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+  }
+  WindowVeto(const WindowVeto&) = delete;
+  WindowVeto& operator=(const WindowVeto&) = delete;
+  bool Active() const { return hook_ != nullptr; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    wchar_t name[64] = L"";
+    if (code == HCBT_CREATEWND && GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64) > 0 &&
+        lstrcmpiW(name, refused_) == 0) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline const wchar_t* refused_ = nullptr;
+  HHOOK hook_ = nullptr;
+};
+
+// A window that cannot be made is an error with the system's reason (reported by the entry in
+// a box, which then ends the program with a failure), never a saver or a dialog running on
+// without a window. (The refusal of a dialog's control needs a display to make the dialog
+// first: the end-to-end test test_window_refused.sh.)
+TEST(Win32WindowRefused, TheSaverAndTheDialogFailWithTheSystemsReason) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  // The hook's reason, not a failure of its own: without a display Wine fails every window.
+  const std::string reason = SystemMessage(ERROR_NOT_ENOUGH_MEMORY);
+  Pointers pointers;
+  {
+    WindowVeto veto(L"VornelSaverWindow");
+    ASSERT_TRUE(veto.Active());
+    Canvas canvas(64, 48);
+    try {
+      SaverWindow window(instance, 0, 0, canvas, pointers, [] {});
+      ADD_FAILURE() << "a saver window without a window";
+    } catch (const WindowError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create the screen saver's window: " + reason);
+    }
+  }
+  {
+    WindowVeto veto(L"VornelSettingsForm");
+    ASSERT_TRUE(veto.Active());
+    settings::DialogModel model;
+    bool shown = false;
+    try {
+      RunSettingsForm(instance, 96, model, [] { return std::optional<std::string>(); }, pointers,
+                      [&](HWND, const std::string&) { shown = true; });
+      ADD_FAILURE() << "the dialog ran without its window";
+    } catch (const WindowError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot create the settings dialog: " + reason);
+    }
+    EXPECT_FALSE(shown);
+  }
 }
 
 }  // namespace
