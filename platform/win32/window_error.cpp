@@ -13,13 +13,16 @@ std::string SystemMessage(DWORD error) {
                      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring wide = length > 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
   LocalFree(text);
-  // The system's texts end with a line break, and some have more inside.
-  for (wchar_t& c : wide) {
-    if (c == L'\r' || c == L'\n') c = L' ';
+  // The system's texts end with a line break, and some have more inside: one line, one blank
+  // where each break was.
+  std::wstring line;
+  for (wchar_t c : wide) {
+    if (c == L'\r') continue;
+    line += c == L'\n' ? L' ' : c;
   }
-  while (!wide.empty() && wide.back() == L' ') wide.pop_back();
-  if (wide.empty()) return "system error " + std::to_string(error);
-  return Utf8FromWide(wide);
+  while (!line.empty() && line.back() == L' ') line.pop_back();
+  if (line.empty()) return "system error " + std::to_string(error);
+  return Utf8FromWide(line);
 }
 
 WindowError::WindowError(const std::string& what, DWORD error)
