@@ -52,14 +52,21 @@ void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settin
 // Every 16-bit count is a legitimate setting, but not every machine can hold 32768 particles
 // with trails of 32768 points. The request is measured against what the machine can give, not
 // against a fixed cap, so a large machine runs what a small one refuses. At a restart the
-// previous population is still held; its memory comes back before the new one is made.
+// previous population is still held; its memory comes back before the new one is made. The
+// window's canvas and image are made after the population at the first run (a 4K window's
+// take 66 MB), and at a restart they are already taken, so the machine's figure has them.
 void RefuseWhatDoesNotFit(platform::Services& rt, RunState& st, bool windowLoaded) {
   const std::uint64_t needed = PopulationBytes(st.W.S);
   const std::uint64_t machine = rt.AvailableMemory();
   const std::uint64_t held = HeldBytes(st.W.Particles);
   constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
   const std::uint64_t available = machine > largest - held ? largest : machine + held;
-  if (!PopulationFits(needed, available)) {
+  std::uint64_t reserve = ProgramReserve;
+  if (!windowLoaded) {
+    const platform::PixelExtent window = rt.SaverWindowSize();
+    reserve += WindowBytes(window.Width, window.Height);
+  }
+  if (!PopulationFits(needed, available, reserve)) {
     EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S, needed, available));
   }
 }

@@ -1,7 +1,9 @@
 #include "app/population_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "platform/canvas.h"
 #include "sim/spawn.h"
 
 namespace app {
@@ -37,9 +39,15 @@ std::uint64_t HeldBytes(const std::vector<sim::Particle>& particles) {
   return bytes;
 }
 
-bool PopulationFits(std::uint64_t needed, std::uint64_t available) {
+std::uint64_t WindowBytes(int pixelWidth, int pixelHeight) {
+  const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(pixelWidth, 0)) *
+                               static_cast<std::uint64_t>(std::max(pixelHeight, 0));
+  return pixels * (sizeof(platform::Colour) + 4);
+}
+
+bool PopulationFits(std::uint64_t needed, std::uint64_t available, std::uint64_t reserve) {
   // Written as a subtraction: "the largest value" (a backend that cannot tell) must not wrap.
-  return available >= MemoryReserve && needed <= available - MemoryReserve;
+  return available >= reserve && needed <= available - reserve;
 }
 
 std::string NotEnoughMemoryMessage(const settings::Settings& s, std::uint64_t needed,

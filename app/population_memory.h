@@ -18,12 +18,22 @@ std::uint64_t PopulationBytes(const settings::Settings& s);
 /// Bytes that a population now holds (what freeing it gives back).
 std::uint64_t HeldBytes(const std::vector<sim::Particle>& particles);
 
-/// Memory kept free for the rest of the program (the window's image, the toolkit, the stack)
-/// when the population is sized against what the machine can give.
-inline constexpr std::uint64_t MemoryReserve = 64ull << 20;
+/// Memory kept free for the rest of the program besides its window (the toolkit and its
+/// libraries, the stacks, the gravity step's columns and the merge grid), when the population is
+/// sized against what the machine can give.
+// The saver measured 7 to 8 MB resident besides its population, canvas and image (FLTK on X,
+// most of it library pages), with the gravity workers started; at 32768 particles the columns
+// and the grid add 1.6 MB. 48 MB is five times that, and with a 1920 x 1080 window the whole
+// reserve is about the 64 MB it was when it did not follow the window.
+inline constexpr std::uint64_t ProgramReserve = 48ull << 20;
 
-/// True when a population of `needed` bytes and the reserve fit in `available` bytes.
-bool PopulationFits(std::uint64_t needed, std::uint64_t available);
+/// Bytes that a saver window of this size in pixels takes: its canvas, and the 32-bit image
+/// that the backend shows it through (the X image, the Windows bitmap), 4 bytes a pixel each.
+/// The canvas's tile bookkeeping, under 1 % of that, is left to the program's reserve.
+std::uint64_t WindowBytes(int pixelWidth, int pixelHeight);
+
+/// True when a population of `needed` bytes and `reserve` bytes fit in `available` bytes.
+bool PopulationFits(std::uint64_t needed, std::uint64_t available, std::uint64_t reserve);
 
 /// The message that refuses a population. With figures (needed, available) when they are
 /// known; an allocation that failed outright has none.

@@ -3,6 +3,7 @@
 // for tests and offscreen rendering, later Win32) implements them; portable code receives them
 // by reference and includes no toolkit or OS header.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -37,6 +38,12 @@ struct ScreenMetrics {
   float Height = 0;            ///< twips
   float TwipsPerPixelX = 15;   ///< 15 at 96 dots per inch
   float TwipsPerPixelY = 15;
+};
+
+/// A size in whole pixels.
+struct PixelExtent {
+  int Width = 0;
+  int Height = 0;
 };
 
 /// Screen.MousePointer values that the saver uses.
@@ -82,6 +89,16 @@ class Services : public RandomSource, public EventPump {
   virtual std::string Command() = 0;
   /// Screen size in twips and twips per pixel.
   virtual ScreenMetrics Screen() = 0;
+  /// Size in pixels of the saver window: the one shown, else the one ShowSaverWindow would show
+  /// now (the population is sized before the window is made, and the window's canvas and image
+  /// take memory too). By default the screen's, which the saver window covers.
+  virtual PixelExtent SaverWindowSize() {
+    const ScreenMetrics s = Screen();
+    auto pixels = [](float twips, float perPixel) {
+      return perPixel > 0 ? static_cast<int>(std::lround(twips / perPixel)) : 0;
+    };
+    return {pixels(s.Width, s.TwipsPerPixelX), pixels(s.Height, s.TwipsPerPixelY)};
+  }
   /// Screen.MousePointer: the hourglass over every window of the program, or each window's own.
   virtual void SetMousePointer(MousePointer pointer) = 0;
   /// Form1.Show: shows the saver window (loading it the first time; later calls change nothing

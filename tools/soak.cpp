@@ -1,7 +1,7 @@
 // vornel-soak: at least a million headless frames of the real program over random settings
 // from the whole 16-bit range, checking after every frame that no stored float is NaN or
 // infinite, and between rounds that the process's memory stays flat. Linux tool: the memory
-// figures come from /proc/self/status.
+// figures come from /proc/self/status and glibc's allocator.
 //
 // One thread: the program has one, and the gravity step keeps its worker pool and columns for
 // the process (it runs its own threads for large populations), so two runs at once would race.
@@ -11,45 +11,33 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/soak_memory.h"
 #include "tools/soak_run.h"
 
 namespace {
 
+// --plant-leak checks the memory check: it leaks that many bytes in every round, which the
+// soak must then report.
 constexpr const char* Usage =
-    "usage: vornel-soak [--frames N] [--seed N] [--case-frames N] [--rounds N]\n";
+    "usage: vornel-soak [--frames N] [--seed N] [--case-frames N] [--rounds N] [--plant-leak BYTES]\n";
 
 struct Options {
   long long Frames = 1000000;
   std::uint64_t Seed = 1;
   long long CaseFrames = 2000;
   int Rounds = 10;
+  long long PlantLeak = 0;  // bytes a round
 };
 
 bool ParseValue(std::string_view text, long long& out) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size() && out > 0;
-}
-
-// A field of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 where there is none.
-std::uint64_t StatusBytes(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) != 0) continue;
-    unsigned long long kib = 0;
-    const auto start = line.find_first_of("0123456789");
-    if (start == std::string::npos) return 0;
-    std::from_chars(line.data() + start, line.data() + line.size(), kib);
-    return kib * 1024;
-  }
-  return 0;
 }
 
 std::string Mb(std::uint64_t bytes) {
@@ -186,6 +174,7 @@ int main(int argc, char** argv) {
     else if (arg == "--seed") o.Seed = static_cast<std::uint64_t>(v);
     else if (arg == "--case-frames") o.CaseFrames = v;
     else if (arg == "--rounds") o.Rounds = static_cast<int>(v);
+    else if (arg == "--plant-leak") o.PlantLeak = v;
     else {
       std::fprintf(stderr, "%s", Usage);
       return 2;
@@ -198,16 +187,21 @@ int main(int argc, char** argv) {
   Totals totals;
   long long nextCase = 0;
   const auto started = std::chrono::steady_clock::now();
-  const std::uint64_t startRss = StatusBytes("VmRSS");
+  const std::uint64_t startRss = tools::StatusBytes("VmRSS");
   std::vector<std::uint64_t> idleRss;
+  // Settled sizes, after the same reference case, before the first round and after each one.
+  std::vector<std::uint64_t> settled{tools::SettledResidentBytes(folder.string())};
+  // Held, so that only the memory check sees the planted leak, not LeakSanitizer.
+  std::vector<std::vector<char>> planted;
 
-  // Rounds: between two rounds every population has been freed, so the resident size then is
-  // what the process keeps for itself; it must not grow from round to round.
   for (int round = 1; round <= o.Rounds; ++round) {
     RunCases(o, totals, o.Frames * round / o.Rounds, nextCase, folder);
-    idleRss.push_back(StatusBytes("VmRSS"));
-    std::printf("round %d: %lld frames, %lld cases, resident %s\n", round, totals.Frames, totals.Cases,
-                Mb(idleRss.back()).c_str());
+    // Written, so that every page of it is resident.
+    if (o.PlantLeak > 0) planted.emplace_back(static_cast<std::size_t>(o.PlantLeak), '\1');
+    idleRss.push_back(tools::StatusBytes("VmRSS"));
+    settled.push_back(tools::SettledResidentBytes(folder.string()));
+    std::printf("round %d: %lld frames, %lld cases, resident %s, settled %s\n", round, totals.Frames,
+                totals.Cases, Mb(idleRss.back()).c_str(), Mb(settled.back()).c_str());
     std::fflush(stdout);
   }
   std::error_code ec;
@@ -218,21 +212,18 @@ int main(int argc, char** argv) {
               totals.Frames, seconds, totals.Cases, totals.Runs, totals.Refused);
   std::printf("cases with a NaN or infinite stored value: %lld\n", totals.Poisoned);
   std::printf("resident at start %s, peak %s, between rounds %s (first) .. %s (last), largest %s\n",
-              Mb(startRss).c_str(), Mb(StatusBytes("VmHWM")).c_str(), Mb(idleRss.front()).c_str(),
+              Mb(startRss).c_str(), Mb(tools::StatusBytes("VmHWM")).c_str(), Mb(idleRss.front()).c_str(),
               Mb(idleRss.back()).c_str(), Mb(*std::max_element(idleRss.begin(), idleRss.end())).c_str());
   std::printf("settings of the runs:\n");
   totals.Seen.Print();
 
-  // The allocator keeps some freed memory for reuse, and one large case can leave the heap big
-  // for a round: the resident size of the later rounds is compared with the least of the
-  // earlier ones. A leak piles up from round to round and shows there.
-  constexpr std::uint64_t tolerance = 64ull << 20;
-  const auto half = idleRss.begin() + static_cast<std::ptrdiff_t>(idleRss.size() / 2);
-  const std::uint64_t early = *std::min_element(idleRss.begin(), std::max(half, idleRss.begin() + 1));
-  const std::uint64_t late = *std::max_element(half, idleRss.end());
-  const bool flat = late <= early + tolerance;
-  std::printf("memory %s (least of the first rounds %s, most of the last %s)\n",
-              flat ? "flat" : "GROWS between rounds", Mb(early).c_str(), Mb(late).c_str());
+  // The resident size between rounds is shown but not judged: it holds whatever the allocator
+  // kept after the largest case so far. The settled size is judged, start against end: a leak
+  // is still there at the end, whatever came and went in between.
+  const bool flat = !tools::MemoryGrows(settled.front(), settled.back());
+  std::printf("memory %s (settled %s before the first round, %s after the last, %s allowed)\n",
+              flat ? "flat" : "GROWS between rounds", Mb(settled.front()).c_str(), Mb(settled.back()).c_str(),
+              Mb(tools::SettledGrowthTolerance).c_str());
   const bool enough = totals.Frames >= o.Frames;
   return totals.Poisoned == 0 && flat && enough ? 0 : 1;
 }

@@ -123,17 +123,24 @@ settings::Settings RandomSettings(std::mt19937_64& rng) {
   return s;
 }
 
+// A case's first run makes the window after the memory check; at a restart it is made already.
+enum class RunKind { First, Restart };
+
 // Settings whose frames cost at most maxCost, or that the memory check refuses (which costs
 // nothing): redrawn until they do, then the counts halved when chance does not find any. The
 // window's own cost may exceed maxCost whatever the counts, so the halving ends at 0.
-bool Fits(const settings::Settings& s, double maxCost, int width, int height, std::uint64_t availableMemory) {
-  const bool refused = !app::PopulationFits(app::PopulationBytes(s), availableMemory);
+bool Fits(const settings::Settings& s, double maxCost, int width, int height, std::uint64_t availableMemory,
+          RunKind kind) {
+  // As the memory check reserves: the window's canvas and image only while they are to be made.
+  const std::uint64_t window = kind == RunKind::First ? app::WindowBytes(width, height) : 0;
+  const std::uint64_t reserve = app::ProgramReserve + window;
+  const bool refused = !app::PopulationFits(app::PopulationBytes(s), availableMemory, reserve);
   return refused || FrameCost(s, width, height) <= maxCost;
 }
 
 settings::Settings RandomSettingsWithin(std::mt19937_64& rng, double maxCost, int width, int height,
-                                        std::uint64_t availableMemory) {
-  auto fits = [&](const settings::Settings& s) { return Fits(s, maxCost, width, height, availableMemory); };
+                                        std::uint64_t availableMemory, RunKind kind) {
+  auto fits = [&](const settings::Settings& s) { return Fits(s, maxCost, width, height, availableMemory, kind); };
   settings::Settings s = RandomSettings(rng);
   for (int attempt = 0; attempt < 20 && !fits(s); ++attempt) s = RandomSettings(rng);
   while (!fits(s) && (s.ParticleMax > 0 || s.TailMax > 0)) {
@@ -145,7 +152,9 @@ settings::Settings RandomSettingsWithin(std::mt19937_64& rng, double maxCost, in
 
 // What is done to the settings file after a spawn, for the next run to read.
 void ChangeFile(const std::string& path, const SoakCase& c, double maxCost, std::mt19937_64& rng) {
-  auto fresh = [&] { return Record(RandomSettingsWithin(rng, maxCost, c.Width, c.Height, c.AvailableMemory)); };
+  auto fresh = [&] {
+    return Record(RandomSettingsWithin(rng, maxCost, c.Width, c.Height, c.AvailableMemory, RunKind::Restart));
+  };
   switch (c.Change) {
     case FileChange::None:
       return;
@@ -161,7 +170,8 @@ void ChangeFile(const std::string& path, const SoakCase& c, double maxCost, std:
         bytes.resize(static_cast<std::size_t>(Between(rng, 0, settings::SettingsFileSize - 1)));
         if (attempt == 20) bytes.clear();
         if (bytes.empty() ||
-            Fits(settings::Decode(bytes.data(), bytes.size()), maxCost, c.Width, c.Height, c.AvailableMemory)) {
+            Fits(settings::Decode(bytes.data(), bytes.size()), maxCost, c.Width, c.Height, c.AvailableMemory,
+                 RunKind::Restart)) {
           WriteFile(path, bytes);
           return;
         }
@@ -285,7 +295,7 @@ SoakCase RandomSoakCase(std::mt19937_64& rng, long long frameBudget, double maxF
   const auto size = sizes[std::uniform_int_distribution<std::size_t>(0, std::size(sizes) - 1)(rng)];
   c.Width = size.first;
   c.Height = size.second;
-  c.S = RandomSettingsWithin(rng, maxFrameCost, c.Width, c.Height, c.AvailableMemory);
+  c.S = RandomSettingsWithin(rng, maxFrameCost, c.Width, c.Height, c.AvailableMemory, RunKind::First);
   c.Seed = rng();
   const double r = std::uniform_real_distribution<double>(0, 1)(rng);
   if (r < 0.1) c.StartTime = std::uniform_real_distribution<double>(0, 30)(rng);  // unpaced

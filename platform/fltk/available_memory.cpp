@@ -81,9 +81,11 @@ std::vector<CgroupFiles> MemoryCgroupsOf(std::string_view procSelfCgroup, const 
   std::string folder = *leaf;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   for (;;) {
+    // The root too: inside a cgroup namespace (Docker's and Podman's default on a v2 host) the
+    // root shown is the container's own cgroup and holds its limit. The host's real v2 root
+    // has no memory.max, so there the files are simply not found.
     if (isV1) chain.push_back({folder + "/memory.limit_in_bytes", folder + "/memory.usage_in_bytes"});
-    // The v2 root has no memory.max: the machine's own memory is its limit.
-    else if (folder != top) chain.push_back({folder + "/memory.max", folder + "/memory.current"});
+    else chain.push_back({folder + "/memory.max", folder + "/memory.current"});
     if (folder.size() <= top.size()) break;
     const auto slash = folder.find_last_of('/');
     if (slash == std::string::npos || slash < top.size()) break;
@@ -97,6 +99,17 @@ std::optional<std::uint64_t> CgroupHeadroom(std::string_view limit, std::string_
   const auto u = NumberAt(usage);
   if (!l || !u) return std::nullopt;
   return *l > *u ? *l - *u : 0;
+}
+
+std::optional<std::uint64_t> CgroupHeadroomOf(std::string_view procSelfCgroup, const std::string& cgroupRoot) {
+  std::optional<std::uint64_t> least;
+  for (const CgroupFiles& files : MemoryCgroupsOf(procSelfCgroup, cgroupRoot)) {
+    const auto limit = ReadText(files.Limit);
+    const auto usage = ReadText(files.Usage);
+    if (!limit || !usage) continue;  // a folder this namespace does not show
+    if (const auto headroom = CgroupHeadroom(*limit, *usage)) least = std::min(least.value_or(*headroom), *headroom);
+  }
+  return least;
 }
 
 std::uint64_t AvailableMemory() {
@@ -114,12 +127,7 @@ std::uint64_t AvailableMemory() {
     }
   }
   if (const auto own = ReadText("/proc/self/cgroup")) {
-    for (const CgroupFiles& files : MemoryCgroupsOf(*own)) {
-      const auto limit = ReadText(files.Limit);
-      const auto usage = ReadText(files.Usage);
-      if (!limit || !usage) continue;  // a folder this namespace does not show
-      if (const auto headroom = CgroupHeadroom(*limit, *usage)) available = std::min(available, *headroom);
-    }
+    if (const auto headroom = CgroupHeadroomOf(*own)) available = std::min(available, *headroom);
   }
   return available;
 }

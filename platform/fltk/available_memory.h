@@ -30,6 +30,11 @@ std::vector<CgroupFiles> MemoryCgroupsOf(std::string_view procSelfCgroup,
 /// Limit minus usage, from the two files' texts; nothing for "max" (no limit) or no number.
 std::optional<std::uint64_t> CgroupHeadroom(std::string_view limit, std::string_view usage);
 
+/// The least headroom of the memory cgroups of a /proc/self/cgroup text, read from their files
+/// under cgroupRoot; nothing when none of them sets a limit that can be read.
+std::optional<std::uint64_t> CgroupHeadroomOf(std::string_view procSelfCgroup,
+                                              const std::string& cgroupRoot = "/sys/fs/cgroup");
+
 /// What the machine can give this process now, in bytes; the largest value when it cannot tell.
 std::uint64_t AvailableMemory();
 

@@ -32,6 +32,26 @@ namespace {
 
 using fltk::SaverWindow;
 
+// Swallows the X error of the one request it is set around.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The size of a window that another program owns; false when it has none (it is gone, which
+// attaching to it then reports).
+bool ForeignWindowSize(Window window, int& w, int& h) {
+  XSync(fl_display, False);  // the errors of earlier requests still go to FLTK's handler
+  const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  Window root = None;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  const Status ok = XGetGeometry(fl_display, window, &root, &x, &y, &width, &height, &border, &depth);
+  XSync(fl_display, False);
+  XSetErrorHandler(previous);
+  if (!ok) return false;
+  w = static_cast<int>(width);
+  h = static_cast<int>(height);
+  return true;
+}
+
 class FltkServices final : public Services {
  public:
   FltkServices(int argc, char** argv)
@@ -98,6 +118,24 @@ class FltkServices final : public Services {
     metrics.Width = static_cast<float>(w) * TwipsPerPixel;
     metrics.Height = static_cast<float>(h) * TwipsPerPixel;
     return metrics;
+  }
+
+  PixelExtent SaverWindowSize() override {
+    if (host_) return {host_->Width(), host_->Height()};
+    fl_open_display();
+    int x = 0, y = 0, w = 0, h = 0;
+    switch (hostTarget_.What) {
+      case fltk::HostTarget::Kind::Root:
+        return {DisplayWidth(fl_display, fl_screen), DisplayHeight(fl_display, fl_screen)};
+      case fltk::HostTarget::Kind::Window:
+        if (ForeignWindowSize(static_cast<Window>(hostTarget_.Id), w, h)) return {w, h};
+        break;
+      case fltk::HostTarget::Kind::OwnWindow:
+        break;
+    }
+    // The saver's own window covers the primary screen.
+    PrimaryScreen(x, y, w, h);
+    return {w, h};
   }
 
   void SetMousePointer(MousePointer pointer) override {

@@ -56,6 +56,7 @@ class HeadlessServices : public Services {
   std::uint64_t AvailableMemory() override { return options_.AvailableMemory; }
   std::string Command() override { return options_.Command; }
   ScreenMetrics Screen() override;
+  PixelExtent SaverWindowSize() override { return {options_.Width, options_.Height}; }
   void SetMousePointer(MousePointer pointer) override { pointers_.push_back(pointer); }
   Canvas& ShowSaverWindow(std::function<void()> onClick) override;
   void UnloadSaverWindow() override { windowShown_ = false; }

@@ -111,6 +111,11 @@ class Win32Services final : public Services {
     return ScreenInTwips(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SystemDpi());
   }
 
+  // The primary screen, as ShowSaverWindow makes the window.
+  PixelExtent SaverWindowSize() override {
+    return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+
   void SetMousePointer(MousePointer pointer) override {
     pointers_.Hourglass = pointer == MousePointer::Hourglass;
     // Now, not at the next pointer move: the window under the pointer, if it is ours, chooses

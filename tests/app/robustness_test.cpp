@@ -99,8 +99,10 @@ TEST(MemoryCheck, DecidesByTheBytesNeededNotByTheCounts) {
     apptest::WriteSettings(dir.SettingsFile(), c.s);
     HeadlessServices::Options o;
     o.AppPath = dir.Path();
-    o.AvailableMemory = static_cast<std::uint64_t>(
-        static_cast<std::int64_t>(app::PopulationBytes(c.s) + app::MemoryReserve) + c.spare);
+    // The headless window is 1024 x 768.
+    const std::uint64_t reserve = app::ProgramReserve + app::WindowBytes(1024, 768);
+    o.AvailableMemory =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(app::PopulationBytes(c.s) + reserve) + c.spare);
     HeadlessServices rt(o);
     bool spawned = false;
     app::MainOptions mo;
@@ -111,6 +113,40 @@ TEST(MemoryCheck, DecidesByTheBytesNeededNotByTheCounts) {
     EXPECT_EQ(RunMain(rt, mo), c.runs ? 0 : 1) << c.name;
     EXPECT_EQ(spawned, c.runs) << c.name;
     EXPECT_EQ(rt.Messages().size(), c.runs ? 0u : 1u) << c.name;
+  }
+}
+
+TEST(MemoryCheck, TheWindowsCanvasAndImageAreReservedAtItsSize) {
+  // A 3840 x 2160 window's canvas and image alone take 66 MB, a 640 x 480 one's 2.5 MB: with
+  // 80 MB free beyond the population the small window runs and the large one is refused.
+  const settings::Settings s = Counts(99, 999);
+  struct Case {
+    int width, height;
+    bool runs;
+  } const cases[] = {{640, 480, true}, {3840, 2160, false}};
+  for (const Case& c : cases) {
+    TempFolder dir;
+    apptest::WriteSettings(dir.SettingsFile(), s);
+    HeadlessServices::Options o;
+    o.AppPath = dir.Path();
+    o.Width = c.width;
+    o.Height = c.height;
+    o.AvailableMemory = app::PopulationBytes(s) + 80'000'000;
+    HeadlessServices rt(o);
+    bool spawned = false;
+    app::MainOptions mo;
+    mo.AfterSpawn = [&](app::RunState&) {
+      spawned = true;
+      rt.End(0);
+    };
+    EXPECT_EQ(RunMain(rt, mo), c.runs ? 0 : 1) << c.width << "x" << c.height;
+    EXPECT_EQ(spawned, c.runs) << c.width << "x" << c.height;
+    if (!c.runs) {
+      ASSERT_EQ(rt.Messages().size(), 1u);
+      EXPECT_EQ(rt.Messages()[0].rfind("Not enough memory for 100 particles with trails of 1000 points", 0), 0u)
+          << rt.Messages()[0];
+      EXPECT_EQ(rt.Window(), nullptr);
+    }
   }
 }
 
@@ -141,7 +177,8 @@ TEST(MemoryCheck, AFileGrownDuringARunIsRefusedAtTheRestartWithTheWindowTakenAwa
 
 TEST(MemoryCheck, ThePreviousPopulationsMemoryCountsAtARestart) {
   // The machine has room for either population but not for both at once: the first run's is
-  // freed before the second is made, so the second must be let through.
+  // freed before the second is made, so the second must be let through. The window's canvas
+  // and image, taken since the first run, are not reserved a second time.
   TempFolder dir;
   settings::Settings first = Counts(99, 9999);
   first.TailTrail = 0;  // the trails only take memory here
@@ -150,8 +187,9 @@ TEST(MemoryCheck, ThePreviousPopulationsMemoryCountsAtARestart) {
   settings::Settings second = first;
   second.ParticleMax = 119;
   apptest::WriteSettings(dir.SettingsFile(), first);
-  const std::uint64_t total = app::MemoryReserve + app::PopulationBytes(second) + 1024;
-  ASSERT_LT(total, app::MemoryReserve + app::PopulationBytes(first) + app::PopulationBytes(second));
+  const std::uint64_t window = app::WindowBytes(1024, 768);  // the headless window's
+  const std::uint64_t total = app::ProgramReserve + window + app::PopulationBytes(second) + 1024;
+  ASSERT_LT(total, app::ProgramReserve + window + app::PopulationBytes(first) + app::PopulationBytes(second));
   HeadlessServices::Options o;
   o.AppPath = dir.Path();
   MeteredServices rt(o);
@@ -159,7 +197,7 @@ TEST(MemoryCheck, ThePreviousPopulationsMemoryCountsAtARestart) {
   int runs = 0;
   app::MainOptions mo;
   mo.AfterSpawn = [&](app::RunState& st) {
-    rt.Free = total - app::HeldBytes(st.W.Particles);
+    rt.Free = total - window - app::HeldBytes(st.W.Particles);
     if (++runs == 1) apptest::WriteSettings(dir.SettingsFile(), second);
     if (runs == 2) rt.End(0);
   };

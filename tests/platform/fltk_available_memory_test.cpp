@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
 #include "platform/fltk/available_memory.h"
+#include "tests/settings/temp_folder.h"
 
 namespace {
 
@@ -36,10 +38,11 @@ TEST(FltkAvailableMemory, CgroupChainRunsFromTheProcessToTheRoot) {
       {"v1 controllers shared with others", "3:cpu,memory:/x\n",
        {{"/r/memory/x/memory.limit_in_bytes", "/r/memory/x/memory.usage_in_bytes"},
         {"/r/memory/memory.limit_in_bytes", "/r/memory/memory.usage_in_bytes"}}},
-      {"v2 unified, the root has no limit file", "0::/user.slice/s.scope\n",
+      {"v2 unified, nested", "0::/user.slice/s.scope\n",
        {{"/r/user.slice/s.scope/memory.max", "/r/user.slice/s.scope/memory.current"},
-        {"/r/user.slice/memory.max", "/r/user.slice/memory.current"}}},
-      {"v2 at the root (a cgroup namespace)", "0::/\n", {}},
+        {"/r/user.slice/memory.max", "/r/user.slice/memory.current"},
+        {"/r/memory.max", "/r/memory.current"}}},
+      {"v2 at the root (a cgroup namespace)", "0::/\n", {{"/r/memory.max", "/r/memory.current"}}},
       {"no memory controller", "2:cpu:/x\n1:name=systemd:/\n", {}},
       {"not a cgroup text", "garbage", {}},
   };
@@ -53,6 +56,79 @@ TEST(FltkAvailableMemory, CgroupHeadroomIsLimitMinusUsage) {
   EXPECT_EQ(platform::fltk::CgroupHeadroom("100\n", "150\n"), 0u);  // over the limit already
   EXPECT_EQ(platform::fltk::CgroupHeadroom("max\n", "150\n"), std::nullopt);
   EXPECT_EQ(platform::fltk::CgroupHeadroom("", "1"), std::nullopt);
+}
+
+// The files of a cgroup hierarchy as the kernel shows them, in a temporary folder. A file
+// whose text is null is made a folder: it opens but cannot be read, as a file the namespace
+// hides or the kernel refuses.
+struct CgroupFile {
+  const char* path;
+  const char* text;
+};
+
+TEST(FltkAvailableMemory, CgroupHeadroomIsTheLeastAlongThePathRootIncluded) {
+  // v1 roots carry the kernel's "no limit", the largest page-aligned signed 64-bit value.
+  constexpr const char* v1NoLimit = "9223372036854771712\n";
+  struct Case {
+    const char* name;
+    const char* cgroup;
+    std::vector<CgroupFile> files;
+    std::optional<std::uint64_t> headroom;
+  } const cases[] = {
+      // Docker and Podman on a v2 host: a cgroup namespace, whose root is the container's own
+      // cgroup and holds its limit.
+      {"v2 namespace root, numeric limit", "0::/\n",
+       {{"memory.max", "536870912\n"}, {"memory.current", "36870912\n"}}, 500000000},
+      {"v2 namespace root, no limit", "0::/\n", {{"memory.max", "max\n"}, {"memory.current", "1000\n"}},
+       std::nullopt},
+      {"v2 nested under a limited namespace root", "0::/a/b\n",
+       {{"memory.max", "1000\n"}, {"memory.current", "100\n"},
+        {"a/memory.max", "max\n"}, {"a/memory.current", "90\n"},
+        {"a/b/memory.max", "5000\n"}, {"a/b/memory.current", "80\n"}},
+       900},
+      // The host's real root has no memory files: only the levels below count.
+      {"v2 nested on the host", "0::/user.slice/s.scope\n",
+       {{"user.slice/memory.max", "max\n"}, {"user.slice/memory.current", "7000\n"},
+        {"user.slice/s.scope/memory.max", "2000\n"}, {"user.slice/s.scope/memory.current", "500\n"}},
+       1500},
+      {"v2 over its limit already", "0::/\n", {{"memory.max", "100\n"}, {"memory.current", "150\n"}}, 0},
+      {"v1 namespace root", "4:memory:/\n0::/\n",
+       {{"memory/memory.limit_in_bytes", "3000\n"}, {"memory/memory.usage_in_bytes", "1000\n"}}, 2000},
+      {"v1 nested", "12:cpu:/x\n4:memory:/docker/x\n0::/\n",
+       {{"memory/memory.limit_in_bytes", v1NoLimit}, {"memory/memory.usage_in_bytes", "5000000000\n"},
+        {"memory/docker/memory.limit_in_bytes", "8000\n"}, {"memory/docker/memory.usage_in_bytes", "1000\n"},
+        {"memory/docker/x/memory.limit_in_bytes", v1NoLimit}, {"memory/docker/x/memory.usage_in_bytes", "900\n"}},
+       7000},
+      // A level that cannot be read or holds no number sets no limit; the others still do.
+      {"garbage limit at the root", "0::/a\n",
+       {{"memory.max", "garbage\n"}, {"memory.current", "100\n"},
+        {"a/memory.max", "4000\n"}, {"a/memory.current", "1000\n"}},
+       3000},
+      {"garbage usage at the root", "0::/a\n",
+       {{"memory.max", "100\n"}, {"memory.current", "\n"},
+        {"a/memory.max", "4000\n"}, {"a/memory.current", "1000\n"}},
+       3000},
+      {"unreadable limit at the root", "0::/a\n",
+       {{"memory.max", nullptr}, {"memory.current", "100\n"},
+        {"a/memory.max", "4000\n"}, {"a/memory.current", "1000\n"}},
+       3000},
+      {"every level unreadable", "0::/a\n", {{"memory.max", nullptr}, {"a/memory.current", nullptr}},
+       std::nullopt},
+      {"no memory files at all", "0::/a/b\n", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    settings::test_support::TempFolder root;
+    for (const CgroupFile& f : c.files) {
+      const std::filesystem::path path = root.Path() / f.path;
+      std::filesystem::create_directories(path.parent_path());
+      if (f.text == nullptr) {
+        std::filesystem::create_directory(path);
+      } else {
+        std::ofstream(path) << f.text;
+      }
+    }
+    EXPECT_EQ(platform::fltk::CgroupHeadroomOf(c.cgroup, root.Path().string()), c.headroom) << c.name;
+  }
 }
 
 TEST(FltkAvailableMemory, MachineFigureIsNoMoreThanTheKernelReports) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/population_memory.h"
+#include "tools/soak_memory.h"
 #include "tools/soak_run.h"
 
 namespace {
@@ -152,6 +153,55 @@ TEST(Soak, TwentyThousandFramesOverRandomSettings) {
   RecordProperty("frames", std::to_string(frames));
   RecordProperty("cases", std::to_string(cases));
   RecordProperty("refused", std::to_string(refused));
+}
+
+// The sanitizers' allocators keep freed memory in quarantine and their own pools, which
+// malloc_trim does not reach: there the resident size says nothing about leaks, and
+// LeakSanitizer is the check.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool UnderASanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool UnderASanitizer = true;
+#else
+constexpr bool UnderASanitizer = false;
+#endif
+#else
+constexpr bool UnderASanitizer = false;
+#endif
+
+TEST(SoakMemory, AKeptHighWaterMarkIsNoGrowthButALeakIs) {
+  if (UnderASanitizer) GTEST_SKIP() << "resident sizes mean nothing under a sanitizer's allocator";
+  SoakFolder folder;
+  const std::uint64_t first = tools::SettledResidentBytes(folder.Path());
+
+  // 3000 particles with trails of 8000 points, about 190 MB, then small cases: the allocator
+  // keeps the freed heap resident, as it did in the soak's rounds after its largest case. (The
+  // trails are blocks of 64 KB, below the size that glibc maps on its own and unmaps at once.)
+  tools::SoakCase huge;
+  huge.S = Make({2999, 7999, 0, 0, 0, -1});
+  huge.Frames = 2;
+  huge.AvailableMemory = 2ull << 30;
+  const tools::SoakResult r = tools::RunSoakCase(huge, folder.Path());
+  ASSERT_EQ(r.Status, 0) << (r.Messages.empty() ? "" : r.Messages.back());
+  ASSERT_EQ(r.Frames, 2);
+  tools::SoakCase small;
+  small.S = Make({40, 8, 0, -1, 0, -1, 0, 0, 2, 2, 0});
+  small.Frames = 50;
+  for (int i = 0; i < 5; ++i) tools::RunSoakCase(small, folder.Path());
+  EXPECT_GT(tools::StatusBytes("VmRSS"), first + (100ull << 20))
+      << "the allocator gave the freed population back by itself: this no longer shows a kept heap";
+
+  const std::uint64_t afterHuge = tools::SettledResidentBytes(folder.Path());
+  EXPECT_FALSE(tools::MemoryGrows(first, afterHuge)) << first << " then " << afterHuge;
+
+  // A leak as a population never freed would be: heap blocks of trail size still in use.
+  std::vector<std::vector<char>> leaked;
+  for (std::uint64_t bytes = 0; bytes < 2 * tools::SettledGrowthTolerance; bytes += 32768) {
+    leaked.emplace_back(32768, '\1');
+  }
+  const std::uint64_t afterLeak = tools::SettledResidentBytes(folder.Path());
+  EXPECT_TRUE(tools::MemoryGrows(first, afterLeak)) << first << " then " << afterLeak;
 }
 
 }  // namespace
