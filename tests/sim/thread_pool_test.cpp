@@ -108,11 +108,13 @@ TEST(ThreadPool, IdleWorkersSleep) {
   auto job = [&](int) { ran.fetch_add(1); };
   pool.Run(job);
   ASSERT_EQ(threads, ran.load());
-  // The clock counts processor time at all: a busy quarter second shows in it.
+  // The clock counts processor time at all: spinning shows in it. Spun until it shows rather
+  // for a fixed wall time, because on a loaded machine a quarter second of wall time can bring
+  // this process far less than a tenth of a second on a processor.
   const double busyStart = ProcessSeconds();
   ASSERT_GE(busyStart, 0);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-  while (std::chrono::steady_clock::now() < until) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ProcessSeconds() - busyStart <= 0.1 && std::chrono::steady_clock::now() < until) {
   }
   ASSERT_GT(ProcessSeconds() - busyStart, 0.1) << "the processor-time clock does not count";
 
