@@ -13,9 +13,9 @@ namespace {
 // Whether a TerminationHold is in force, and the signal it keeps. The handler runs on whichever
 // thread the kernel picks (a gravity worker as often as the thread inside the hold), so the
 // state is one lock-free atomic that both sides change only by read-modify-write: either the
-// handler's compare-and-swap lands first and the hold's end finds the signal, or the hold's end lands
-// first and the handler finds no hold and ends the process itself. No request is lost between
-// the two, and none ends the process inside the hold.
+// handler's compare-and-swap lands first and the hold's end finds the signal, or the hold's
+// end lands first and the handler finds no hold and ends the process itself. No request is
+// lost between the two, and none ends the process inside the hold.
 constexpr int NoHold = 0;
 constexpr int HoldNothingKept = -1;  // any positive value: a hold that keeps that signal
 std::atomic<int> holdState{NoHold};

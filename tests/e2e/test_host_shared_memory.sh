@@ -84,16 +84,19 @@ landed_after() {
 # Two hundred particles that wrap round the edges.
 x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
-# Undisturbed, the server attaches the segment (two attaches) that is already marked for
-# removal (SHM_DEST, 01000 in perms) while the saver draws, and SIGTERM frees it. The run also
-# counts the requests written before the segment is attached, to aim at the first one after.
+# Undisturbed, while the saver draws, its segment is attached twice (by the saver and by the
+# server) and already marked for removal (SHM_DEST, 01000 in perms); SIGTERM frees it. The run
+# also counts the requests written before the segment is attached, to aim at the first after.
 traced "$E2E_DIR/plain.log" shmget,shmat,shmctl,writev -- --root
 wait_segment "$SAVER_PID" 'nattch == 2 && int(perms / 1000) % 2 == 1' 30 ||
   fail "the server never attached a segment marked for removal: $(segments "$SAVER_PID")"
 kill -TERM "$SAVER_PID"
 ended_with "$E2E_DIR/plain.log" TERM "undisturbed"
 none_left "$SAVER_PID" "undisturbed"
-before=$(awk -v p="$SAVER_PID" '$1 == p && $2 ~ /^shmat\(/ { exit } $1 == p && $2 ~ /^writev\(/ { n++ } END { print n + 0 }' "$E2E_DIR/plain.log")
+before=$(awk -v p="$SAVER_PID" '
+  $1 == p && $2 ~ /^shmat\(/ { exit }
+  $1 == p && $2 ~ /^writev\(/ { n++ }
+  END { print n + 0 }' "$E2E_DIR/plain.log")
 
 # The signal on the image's thread at each call in turn: when the segment exists but is not
 # attached (shmget), attached but not yet marked (shmat), being marked (shmctl), and at the
@@ -117,13 +120,13 @@ done
 
 # The signal on another thread. With a thousand particles the gravity workers run; the host's
 # window grows, so the saver makes a new image while they run, and strace holds the image's
-# thread at the attach of the new segment for 3 s. A signal sent to the process then goes to a
-# thread that is not held: a worker's.
+# thread at the attach of the new segment for 5 s. A signal sent to the process then goes to a
+# thread that is not stopped: a worker's.
 x11_settings "$E2E_DIR/Vornel.ini" 999 0 -1 0 0 0 0 0 0 1 0
 x11_host_window 100 80 400 300
 E2E_PIDS+=("$HOST_PID")
 log="$E2E_DIR/thread.log"
-traced "$log" shmget,shmat,shmctl -e inject=shmat:delay_enter=3s:when=2 -- -window-id "$HOST_WID"
+traced "$log" shmget,shmat,shmctl -e inject=shmat:delay_enter=5s:when=2 -- -window-id "$HOST_WID"
 for i in $(seq 1 600); do
   [ "$(ls "/proc/$SAVER_PID/task" 2>/dev/null | wc -l)" -gt 1 ] && break
   sleep 0.05
@@ -133,9 +136,20 @@ threads=$(ls "/proc/$SAVER_PID/task" 2>/dev/null | wc -l || true)
 wait_segment "$SAVER_PID" 'nattch == 2' 30 || fail "the first image is not shared: $(segments "$SAVER_PID")"
 xdotool windowsize "$HOST_WID" 500 400
 wait_segment "$SAVER_PID" 'nattch == 0' 30 || fail "the saver made no new segment for the grown window"
+# Stopped by strace (t) and still so a moment later: held at the attach, not passing the brief
+# stop after shmget, where it could still take the signal itself.
+held=0
+for i in $(seq 1 40); do
+  state=$(sed 's/.*) //' "/proc/$SAVER_PID/task/$SAVER_PID/stat" | cut -d' ' -f1)
+  if [ "$state" = t ]; then held=$((held + 1)); else held=0; fi
+  [ "$held" -ge 3 ] && break
+  sleep 0.05
+done
+[ "$held" -ge 3 ] || fail "the image's thread is not held at the attach (state $state)"
 kill -TERM "$SAVER_PID"
 ended_with "$log" TERM "SIGTERM on a worker"
 receiver=$(awk '$2 == "---" && $3 == "SIGTERM" { print $1; exit }' "$log")
 [ "$receiver" != "$SAVER_PID" ] || fail "SIGTERM reached the image's thread, not a worker"
 none_left "$SAVER_PID" "SIGTERM on a worker"
-echo "ok: no segment left after ${#cases[@]} signals on the image's thread and one on a worker (of $threads threads)"
+echo "ok: no segment left after ${#cases[@]} signals on the image's thread" \
+  "and one on a worker (of $threads threads)"
