@@ -1,5 +1,7 @@
 #include "platform/fltk/process_info.h"
 
+#include <atomic>
+#include <cassert>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -8,9 +10,26 @@
 namespace platform::fltk {
 namespace {
 
+// Whether a TerminationHold is in force, and the signal it keeps. The handler runs on whichever
+// thread the kernel picks (a gravity worker as often as the thread inside the hold), so the
+// state is one lock-free atomic that both sides change only by read-modify-write: either the
+// handler's compare-and-swap lands first and the hold's end finds the signal, or the hold's
+// end lands first and the handler finds no hold and ends the process itself. No request is
+// lost between the two, and none ends the process inside the hold.
+constexpr int NoHold = 0;
+constexpr int HoldNothingKept = -1;  // any positive value: a hold that keeps that signal
+std::atomic<int> holdState{NoHold};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free atomic");
+
 // Only async-signal-safe calls here. _exit skips the stdio buffers and atexit handlers, which is
 // what ending "at once" means; the kernel drops the instance lock and the X connection.
-extern "C" void EndOnSignal(int signalNumber) { _exit(128 + signalNumber); }
+extern "C" void EndOnSignal(int signalNumber) {
+  int state = HoldNothingKept;
+  if (holdState.compare_exchange_strong(state, signalNumber)) return;
+  // Another signal is kept already, or there is no hold (any more).
+  if (state != NoHold) return;
+  _exit(128 + signalNumber);
+}
 
 }  // namespace
 
@@ -50,10 +69,23 @@ void InstallTerminationHandlers() {
   struct sigaction action = {};
   action.sa_handler = EndOnSignal;
   sigemptyset(&action.sa_mask);
+  // Inside a hold the handler returns: a slow call it broke into on another thread resumes
+  // instead of failing with EINTR.
+  action.sa_flags = SA_RESTART;
   // Installed even where the parent left SIGINT ignored (a shell does so for background jobs):
   // a saver that outlives the request to stop would keep the screen blanked.
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+}
+
+TerminationHold::TerminationHold() {
+  [[maybe_unused]] const int before = holdState.exchange(HoldNothingKept);
+  assert(before == NoHold);
+}
+
+TerminationHold::~TerminationHold() {
+  const int kept = holdState.exchange(NoHold);
+  if (kept > 0) _exit(128 + kept);
 }
 
 }  // namespace platform::fltk

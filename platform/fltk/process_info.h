@@ -16,7 +16,20 @@ std::string FolderOf(const std::string& path);
 /// folder); argv0 is only the fallback when /proc is not mounted.
 std::string ExecutableFolder(const char* argv0);
 
-/// SIGTERM and SIGINT end the process at once with status 128 + the signal number.
+/// SIGTERM and SIGINT end the process at once with status 128 + the signal number, except
+/// inside a TerminationHold.
 void InstallTerminationHandlers();
+
+/// While it lives, SIGTERM and SIGINT, on whichever thread they land, do not end the process:
+/// the first one is kept, and ends the process with its status when the hold ends. For the few
+/// calls that make a kernel object which would outlive the process until it is marked for
+/// removal; nothing that can block belongs inside. One hold at a time.
+class TerminationHold {
+ public:
+  TerminationHold();
+  ~TerminationHold();
+  TerminationHold(const TerminationHold&) = delete;
+  TerminationHold& operator=(const TerminationHold&) = delete;
+};
 
 }  // namespace platform::fltk

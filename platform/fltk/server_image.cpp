@@ -1,5 +1,7 @@
 #include "platform/fltk/server_image.h"
 
+#include "platform/fltk/process_info.h"
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -81,11 +83,29 @@ bool ServerImage::MakeShared(Visual* visual, int depth) {
   if (image == nullptr) return false;
   // The server reads shared memory as it is: only its own byte order, which must be the one
   // the converter writes.
+  if (image->byte_order != LSBFirst) {
+    XDestroyImage(image);
+    return false;
+  }
   const std::size_t bytes = static_cast<std::size_t>(image->bytes_per_line) * height_;
-  const int id = image->byte_order == LSBFirst ? shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600) : -1;
-  void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+  int id = -1;
+  void* address = reinterpret_cast<void*>(-1);
+  {
+    // A segment not yet marked for removal outlives the process for good, and SIGTERM comes at
+    // any moment (a host sends it whenever it stops the saver). So the segment is marked as
+    // soon as this process holds it, before the server is asked to attach it: Linux lets a
+    // segment so marked be attached while anyone still has it attached, and frees it when the
+    // server and this process have both let go, however the process ends. The three calls
+    // before that neither block nor take long, and no termination signal ends the process
+    // among them, on whichever thread it lands.
+    const TerminationHold hold;
+    id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id >= 0) {
+      address = shmat(id, nullptr, 0);
+      shmctl(id, IPC_RMID, nullptr);
+    }
+  }
   if (address == reinterpret_cast<void*>(-1)) {
-    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
     XDestroyImage(image);
     return false;
   }
@@ -102,9 +122,6 @@ bool ServerImage::MakeShared(Visual* visual, int depth) {
   XSync(display_, False);
   XSetErrorHandler(outerHandler);
   outerHandler = nullptr;
-  // Marked for removal once both sides hold it: the kernel frees it when the server and this
-  // process have let go, however the process ends (SIGTERM ends it without a word).
-  shmctl(id, IPC_RMID, nullptr);
   if (attachFailed) {
     XDestroyImage(image);
     shmdt(address);

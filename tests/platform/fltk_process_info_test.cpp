@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,63 @@ TEST(ProcessInfoTest, TerminationSignalsEndTheProcessEvenWhenInheritedAsIgnored)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "signal " << signalNumber;
     EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+  }
+}
+
+// Inside a hold a termination signal, on the holding thread or on another one, lets the holder
+// finish and ends the process with its status when the hold ends; the first of two is the one
+// kept. Once the hold is over, a signal ends the process at once again.
+TEST(ProcessInfoTest, ATerminationSignalInsideAHoldEndsTheProcessWhenTheHoldEnds) {
+  struct Case {
+    const char* Name;
+    std::vector<int> Signals;  // raised in this order inside the hold
+    bool OnAnotherThread;
+    bool AfterTheHold;  // raised after a hold that kept nothing instead
+    int Expected;       // exit status
+  } cases[] = {
+      {"SIGTERM on the holding thread", {SIGTERM}, false, false, 128 + SIGTERM},
+      {"SIGINT on the holding thread", {SIGINT}, false, false, 128 + SIGINT},
+      {"SIGTERM on another thread", {SIGTERM}, true, false, 128 + SIGTERM},
+      {"SIGINT on another thread", {SIGINT}, true, false, 128 + SIGINT},
+      {"SIGTERM then SIGINT", {SIGTERM, SIGINT}, false, false, 128 + SIGTERM},
+      {"SIGTERM after the hold", {SIGTERM}, false, true, 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipeEnds[0]);
+      InstallTerminationHandlers();
+      const auto raiseAll = [&c] {
+        for (const int signalNumber : c.Signals) raise(signalNumber);
+      };
+      {
+        const TerminationHold hold;
+        if (!c.AfterTheHold) {
+          if (c.OnAnotherThread) std::thread(raiseAll).join();
+          else raiseAll();
+        }
+        if (write(pipeEnds[1], "held", 4) != 4) _exit(2);
+      }
+      if (c.AfterTheHold) raiseAll();
+      if (write(pipeEnds[1], " after", 6) != 6) _exit(2);
+      _exit(0);  // reached only if no signal ended the process
+    }
+    close(pipeEnds[1]);
+    std::string written;
+    char buffer[64];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+      written.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.Name;
+    EXPECT_EQ(WEXITSTATUS(status), c.Expected) << c.Name;
+    // The holder went on to the hold's end, and not one step further.
+    EXPECT_EQ(written, "held") << c.Name;
   }
 }
 

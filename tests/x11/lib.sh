@@ -80,6 +80,23 @@ x11_wm_close() {
   "$E2E_DIR/wm_close" "$1"
 }
 
+# x11_host_window X Y W H: maps a plain blue window, as a host's would be, which lives until
+# killed. Its id is in $HOST_WID, its pid in $HOST_PID: the caller ends it with its other
+# processes. Call it directly, not in $(...).
+x11_host_window() {
+  x11_tool host_window -lX11 <"$X11_CLIENTS/host_window.cpp"
+  : >"$E2E_DIR/host_window.out"
+  "$E2E_DIR/host_window" "$@" >"$E2E_DIR/host_window.out" 2>/dev/null &
+  HOST_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$E2E_DIR/host_window.out" ] && { HOST_WID=$(head -n1 "$E2E_DIR/host_window.out"); return 0; }
+    sleep 0.05
+  done
+  kill "$HOST_PID" 2>/dev/null || true
+  fail "the host's window did not appear"
+}
+
 # x11_pointer_pixels: how many pixels of the pointer now shown on the screen are not fully
 # transparent (0: the pointer is invisible).
 x11_pointer_pixels() {
