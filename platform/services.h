@@ -63,6 +63,9 @@ class Services : public RandomSource, public EventPump {
   virtual void WaitEvents(float maxSeconds) = 0;
   /// Modal message box with an OK button only, no icon, titled "Vornel".
   virtual void MsgBox(const std::string& text) = 0;
+  /// Reports a command line that the program cannot use, as one line; End follows. A backend
+  /// with a terminal writes it to the standard error, where a host shows it.
+  virtual void CommandLineError(const std::string& text) { MsgBox(text); }
   /// Ends the process at once; no window handler runs.
   [[noreturn]] virtual void End(int status) = 0;
   /// Folder of the executable, without a trailing separator except at the root.

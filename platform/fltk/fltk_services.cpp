@@ -56,6 +56,11 @@ class FltkServices final : public Services {
     fltk::ShowMessageBox(text);
   }
 
+  void CommandLineError(const std::string& text) override {
+    // A usage mistake is the terminal's business: no display is opened for it.
+    std::fprintf(stderr, "vornel: %s\n", text.c_str());
+  }
+
   [[noreturn]] void End(int status) override {
     std::fflush(nullptr);
     // At once: no destructor, no window handler and no atexit handler runs. The kernel closes
