@@ -17,10 +17,10 @@ using K = OptionKind;
 // value that the dialog's boxes take.
 constexpr std::array<OptionSpec, 16> Table{{
     {.Name = "--particles", .Kind = K::Count, .Group = "particles", .Label = "Number of particles",
-     .Target = &Settings::ParticleMax, .Low = 2, .High = 2000, .Default = 400, .Slider = true,
+     .Target = &Settings::ParticleMax, .Low = 2, .High = 2000, .Default = 300, .Slider = true,
      .LowLabel = "Few", .HighLabel = "Many"},
     {.Name = "--tail-length", .Kind = K::Count, .Group = "tail", .Label = "Tail length",
-     .Target = &Settings::TailMax, .Low = 1, .High = 200, .Default = 25, .Slider = true,
+     .Target = &Settings::TailMax, .Low = 1, .High = 200, .Default = 50, .Slider = true,
      .LowLabel = "Short", .HighLabel = "Long"},
     {.Name = "--collision-phases", .Kind = K::Number, .Group = "collisionphases", .Label = "Collision phases",
      .Target = &Settings::CollisionPhases, .Low = 0, .High = 20, .Default = 1},
