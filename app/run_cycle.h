@@ -25,7 +25,7 @@ struct FrameTimings {
 struct RunState {
   sim::World W;                      ///< settings globals, population, phase counters
   settings::Settings Loaded;         ///< the run's settings as loaded, with the options applied
-  bool ShowFps = false;              ///< --fps: the run draws its frame rate
+  bool ShowFps = false;              ///< --fps was given: the run is to show its frame rate
   std::int16_t Running = 0;          ///< the frame loop goes on while this equals True
   std::int16_t FadeLevel = 0;        ///< 0 in a run, up to 500 while brightening
   sim::CameraValues Cam;             ///< this frame's camera values
