@@ -50,12 +50,15 @@ EOF_CONFIG
 
 # The daemon puts its own hacks' folder (/usr/libexec/xscreensaver) first in the hacks' PATH;
 # this installation's folder stands in for it.
-as_daemon_user() {
-  "${as_user[@]}" env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
+# started_as_daemon_user COMMAND... &: the same in the background, where the process whose id is
+# $! becomes COMMAND itself, so that the clean-up ends the daemon even when a check fails.
+as_daemon_user() { (started_as_daemon_user "$@"); }
+started_as_daemon_user() {
+  exec "${as_user[@]}" env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
     PATH="$hacks:$PATH" "$@"
 }
 
-as_daemon_user xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
+started_as_daemon_user xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
 E2E_PIDS+=($!)
 ready=
 for i in $(seq 1 100); do
