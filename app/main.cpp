@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "app/population_memory.h"
 #include "render/saver_window.h"
 #include "settings/dialog.h"
+#include "settings/options.h"
 #include "settings/settings_file.h"
 #include "sim/numeric.h"
 #include "sim/spawn.h"
@@ -87,6 +89,19 @@ std::string PreviewText(const std::string& command) {
 void Main(platform::Services& rt, const MainOptions& options) {
   RunState st;
   st.Timings = options.Timings;
+  // The options count only for the saver: a preview's or the dialog's argument string keeps
+  // its old meaning whatever follows. They are read once, before the instance check, so that a
+  // mistyped option is reported even while another copy runs.
+  settings::CommandLineSettings commandLine;
+  if (DispatchMode(rt.Command()) == Mode::Run) {
+    settings::ParsedCommandLine parsed = settings::ParseCommandLine(options.Arguments);
+    if (parsed.Error) {
+      rt.CommandLineError(*parsed.Error);
+      platform::EndProgram(rt, 2);
+    }
+    commandLine = std::move(parsed.Options);
+  }
+  st.ShowFps = commandLine.ShowFps;
   bool windowLoaded = false;
   for (;;) {
     if (rt.PrevInstance()) platform::EndProgram(rt, 0);
@@ -96,9 +111,11 @@ void Main(platform::Services& rt, const MainOptions& options) {
                                  ? settings::ChooseSettingsPath(rt.AppPath(), rt.UserSettingsFolder())
                                  : options.SettingsPath;
     LoadOrEnd(rt, path, st.W.S);
+    const std::string command = rt.Command();
+    // At every restart too: an option given wins over the file for its field each time.
+    if (DispatchMode(command) == Mode::Run) settings::ApplyCommandLine(commandLine, options.PanelDefaults, st.W.S);
     st.Loaded = st.W.S;
 
-    const std::string command = rt.Command();
     switch (DispatchMode(command)) {
       case Mode::Preview:
         rt.MsgBox(PreviewText(command));

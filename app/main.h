@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/run_cycle.h"
 #include "platform/services.h"
@@ -19,6 +20,12 @@ struct MainOptions {
   FrameObserver AfterFrame;
   /// Stage timings to fill, if wanted.
   FrameTimings* Timings = nullptr;
+  /// The program's arguments after its name, read for the settings options in run mode. A
+  /// bad one ends the program with status 2 and one line through Services::CommandLineError.
+  std::vector<std::string> Arguments;
+  /// Started by XScreenSaver: the fields without an option take the defaults that its panel
+  /// shows, not the settings file's, so that what the panel shows is what runs.
+  bool PanelDefaults = false;
 };
 
 /// The mode selected by the command-line argument string's second character.

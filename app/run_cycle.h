@@ -24,7 +24,8 @@ struct FrameTimings {
 /// The process-wide run state that Main owns for the life of the process.
 struct RunState {
   sim::World W;                      ///< settings globals, population, phase counters
-  settings::Settings Loaded;         ///< the settings exactly as the last load read them
+  settings::Settings Loaded;         ///< the run's settings as loaded, with the options applied
+  bool ShowFps = false;              ///< --fps was given: the run is to show its frame rate
   std::int16_t Running = 0;          ///< the frame loop goes on while this equals True
   std::int16_t FadeLevel = 0;        ///< 0 in a run, up to 500 while brightening
   sim::CameraValues Cam;             ///< this frame's camera values

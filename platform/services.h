@@ -73,6 +73,9 @@ class Services : public RandomSource, public EventPump {
   /// A line for the log about something the run goes on without (no box: nobody is asked):
   /// the standard error where the backend has one.
   virtual void Warn(const std::string& text) = 0;
+  /// Reports a command line that the program cannot use, as one line; End follows. A backend
+  /// with a terminal writes it to the standard error, where a host shows it.
+  virtual void CommandLineError(const std::string& text) { MsgBox(text); }
   /// Ends the process at once; no window handler runs.
   [[noreturn]] virtual void End(int status) = 0;
   /// Folder of the executable, without a trailing separator except at the root.

@@ -59,17 +59,13 @@ constexpr TextBoxRule RulePhC{"txtPhC", CaptionPhC, false};
 constexpr TextBoxRule RulePhG{"txtPhG", CaptionPhG, false};
 
 std::optional<std::int16_t> ConvertBox(const TextBoxRule& rule, const std::string& text) {
-  const std::optional<double> number = ParseNumber(text);
-  if (!number) return std::nullopt;
-  return sim::TryCInt(rule.IsCount ? *number - 1.0 : *number);
+  return rule.IsCount ? CountFromText(text) : PhasesFromText(text);
 }
 
 SaveError BoxError(const TextBoxRule& rule) {
-  // The whole numbers that a box can take; a fraction is accepted too, and rounded.
-  const std::string_view range = rule.IsCount ? "-32767 to 32768" : "-32768 to 32767";
   std::string message(rule.Label);
   message += " enter a whole number from ";
-  message += range;
+  message += BoxRangeText(rule.IsCount);
   message += ".";
   return SaveError{std::string(rule.Box), std::move(message)};
 }
@@ -148,6 +144,24 @@ std::optional<double> ParseNumber(std::string_view text) {
     return std::nullopt;
   }
   return negative ? -value : value;
+}
+
+std::optional<std::int16_t> CountFromText(std::string_view text) {
+  const std::optional<double> number = ParseNumber(text);
+  if (!number) return std::nullopt;
+  // The subtraction is done in double, before the rounding, as the dialog's Save does it.
+  return sim::TryCInt(*number - 1.0);
+}
+
+std::optional<std::int16_t> PhasesFromText(std::string_view text) {
+  const std::optional<double> number = ParseNumber(text);
+  if (!number) return std::nullopt;
+  return sim::TryCInt(*number);
+}
+
+std::string_view BoxRangeText(bool isCount) {
+  // The whole numbers that a box can take; a fraction is accepted too, and rounded.
+  return isCount ? "-32767 to 32768" : "-32768 to 32767";
 }
 
 Converted ConvertControls(const DialogModel& model) {

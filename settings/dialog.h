@@ -38,6 +38,17 @@ void Form_Load(DialogModel& model, const Settings& s);
 /// surrounding blanks ignored. Nothing when the text is not such a number.
 std::optional<double> ParseNumber(std::string_view text);
 
+/// A count box's text (number of particles, tail length) as the value stored: the number
+/// typed minus 1, rounded to 16 bits; nothing when it is not a number or does not fit.
+std::optional<std::int16_t> CountFromText(std::string_view text);
+
+/// A phase box's text as the value stored: the number typed, rounded to 16 bits.
+std::optional<std::int16_t> PhasesFromText(std::string_view text);
+
+/// The whole numbers that a count box (isCount) or a phase box accepts, as text for messages:
+/// "-32767 to 32768" or "-32768 to 32767".
+std::string_view BoxRangeText(bool isCount);
+
 /// Why a dialog save failed: which box, and a message for the user.
 struct SaveError {
   std::string Box;      ///< control name, e.g. "txtPhC"

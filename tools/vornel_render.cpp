@@ -16,6 +16,7 @@
 
 #include "app/main.h"
 #include "platform/headless/headless_services.h"
+#include "settings/options.h"
 #include "settings/settings_file.h"
 #include "tools/png_file.h"
 #include "tools/population_json.h"
@@ -24,7 +25,8 @@ namespace {
 
 constexpr const char* Usage =
     "usage: vornel-render [--settings FILE] [--size WxH] [--seed N] [--frames N]\n"
-    "                     [--population FILE] [--dump FILE] [--png FILE|PATTERN%d.png] [--stats]\n";
+    "                     [--population FILE] [--dump FILE] [--png FILE|PATTERN%d.png] [--stats]\n"
+    "                     [the saver's settings options: --particles N, --wrap, ...]\n";
 
 struct Options {
   std::string SettingsPath;
@@ -37,6 +39,7 @@ struct Options {
   std::string PngPath;
   bool PngPerFrame = false;
   bool Stats = false;
+  std::vector<std::string> SettingsOptions;  ///< the saver's own options, for Main to read
 };
 
 // Everything that ends the tool with status 2: a bad command line or a bad input file.
@@ -103,6 +106,13 @@ Options ParseCommandLine(int argc, char** argv) {
       if (!IsFramePattern(o.PngPath, o.PngPerFrame))
         throw UsageError{"--png may hold one %d (e.g. frame%04d.png) and nothing else with %"};
     } else if (arg == "--stats") o.Stats = true;
+    else if (const settings::OptionSpec* spec = settings::FindOption(arg.substr(0, arg.find('=')))) {
+      // The saver's options go to Main, which checks them as the saver does; a value is taken
+      // along here so that it is not read as an option of this tool.
+      o.SettingsOptions.push_back(arg);
+      const bool takesValue = spec->Kind == settings::OptionKind::Count || spec->Kind == settings::OptionKind::Number;
+      if (takesValue && arg.find('=') == std::string::npos && i + 1 < argc) o.SettingsOptions.push_back(argv[++i]);
+    }
     else if (arg == "--help" || arg == "-h") {
       std::cout << Usage;
       std::exit(0);
@@ -205,6 +215,7 @@ int main(int argc, char** argv) {
       throw UsageError{"cannot read " + o.SettingsPath};
     }
     mo.Timings = &timings;
+    mo.Arguments = o.SettingsOptions;
     long long frames = 0;
     bool firstRun = true;
     const auto started = std::chrono::steady_clock::now();

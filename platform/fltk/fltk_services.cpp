@@ -77,6 +77,10 @@ class FltkServices final : public Services {
   }
 
   void Warn(const std::string& text) override { std::fprintf(stderr, "Vornel: %s\n", text.c_str()); }
+  void CommandLineError(const std::string& text) override {
+    // A usage mistake is the terminal's business: no display is opened for it.
+    std::fprintf(stderr, "vornel: %s\n", text.c_str());
+  }
 
   [[noreturn]] void End(int status) override {
     std::fflush(nullptr);

@@ -1,9 +1,15 @@
 // The saver's executable on Linux: the FLTK run time handed to Main, which never returns.
 
+#include <cstdlib>
+
 #include "app/main.h"
 #include "platform/fltk/fltk_services.h"
 
 int main(int argc, char** argv) {
   const auto rt = platform::MakeFltkServices(argc, argv);
-  app::Main(*rt);
+  app::MainOptions options;
+  options.Arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // XScreenSaver's daemon and its settings panel both start the saver with this variable set.
+  options.PanelDefaults = std::getenv("XSCREENSAVER_WINDOW") != nullptr;
+  app::Main(*rt, options);
 }

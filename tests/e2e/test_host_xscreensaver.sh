@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Under the real XScreenSaver daemon, running the copy that "cmake --install" puts in a folder
-# its user cannot write, with the command that the installed vornel.xml gives and the settings
-# in ~/.config/vornel: activating the screen saver starts it in the daemon's window and shows the
-# particles, deactivating it ends the process.
+# its user cannot write, with the command that the installed vornel.xml gives: activating the
+# screen saver starts it in the daemon's window and shows the particles of the panel's defaults
+# (not the one particle of the user's settings file), deactivating it ends the process.
 source "$E2E_LIB"
 command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (scripts/bootstrap installs it)"
 e2e_start 800x600
@@ -33,8 +33,9 @@ chmod 700 "$install/run"
 # As root the daemon's user cannot write the installed folder anyway; run as a normal user, the
 # folder is that user's own until its write permission is taken away.
 chmod a-w "$hacks"
-# Two hundred particles that wrap round the edges, in the user's own settings file.
-x11_settings "$install/home/.config/vornel/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+# One particle in the user's own settings file: under XScreenSaver, what its panel shows runs, and
+# the panel shows the defaults for every control left alone.
+x11_settings "$install/home/.config/vornel/Vornel.ini" 0 0 -1 0 0 0 0 0 0 1 0
 cat >"$install/home/.xscreensaver" <<EOF_CONFIG
 mode: one
 selected: 0
@@ -49,12 +50,15 @@ EOF_CONFIG
 
 # The daemon puts its own hacks' folder (/usr/libexec/xscreensaver) first in the hacks' PATH;
 # this installation's folder stands in for it.
-as_daemon_user() {
-  "${as_user[@]}" env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
+# started_as_daemon_user COMMAND... &: the same in the background, where the process whose id is
+# $! becomes COMMAND itself, so that the clean-up ends the daemon even when a check fails.
+as_daemon_user() { (started_as_daemon_user "$@"); }
+started_as_daemon_user() {
+  exec "${as_user[@]}" env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
     PATH="$hacks:$PATH" "$@"
 }
 
-as_daemon_user xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
+started_as_daemon_user xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
 E2E_PIDS+=($!)
 ready=
 for i in $(seq 1 100); do
@@ -63,7 +67,14 @@ for i in $(seq 1 100); do
 done
 [ -n "$ready" ] || fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
 
-saver_pid() { pgrep -u "$user_id" -x vornel | head -n1 || true; }
+# Other tests may run savers as the same user at the same time: this test's is the one with its
+# home folder.
+saver_pid() {
+  local p
+  for p in $(pgrep -u "$user_id" -x vornel || true); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "HOME=$install/home" && { echo "$p"; return; }
+  done
+}
 [ -z "$(saver_pid)" ] || fail "the saver runs before the screen saver was activated"
 
 as_daemon_user xscreensaver-command -activate >/dev/null
@@ -81,8 +92,8 @@ sleep 2
 kill -0 "$pid" 2>/dev/null || fail "the saver ended: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
 x11_shot "$E2E_DIR/active.png"
 shown=$(x11_fraction_not_black "$E2E_DIR/active.png")
-# A single particle (what a missing settings file gives) would light a few pixels; two hundred
-# light a few hundred.
+# A single particle (what the settings file holds) would light a few pixels; the defaults' hundreds
+# of particles light a few hundred at least.
 lit=$(convert "$E2E_DIR/active.png" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
   -format '%[fx:mean*w*h]' info:)
 awk -v n="$lit" -v f="$shown" 'BEGIN { exit !(n >= 100 && f < 0.1) }' ||

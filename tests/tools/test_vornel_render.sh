@@ -26,6 +26,28 @@ cmp -s "$dir/a.json" "$dir/c.json" && fail "different seeds gave the same dump"
 grep -q '"FadeLevel": 0' "$dir/a.json" || fail "dump lacks FadeLevel"
 [ "$(head -c 8 "$dir/a.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "not a PNG"
 
+# The saver's options give the same run as a settings file with those fields: over a file of
+# other values, and whatever the order; the last of repeated options wins.
+settings "$dir/other.ini" 9 2 0 0 0 0 -1 0 5 1 1
+"$render" --settings "$dir/other.ini" --size 320x240 --seed 5 --frames 40 --dump "$dir/opt1.json" \
+  --particles 60 --tail-length 8 --trails --collisions --bounce --collision-phases 2 --gravity-phases 3 --no-line-up
+"$render" --settings "$dir/other.ini" --size 320x240 --seed 5 --frames 40 --dump "$dir/opt2.json" \
+  --no-line-up --gravity-phases=3 --wrap --collision-phases 7 --bounce --collisions --particles 10 \
+  --no-trails --tail-length 8 --collision-phases 2 --particles 60 --trails
+cmp -s "$dir/a.json" "$dir/opt1.json" || fail "options gave another run than the same settings in a file"
+cmp -s "$dir/a.json" "$dir/opt2.json" || fail "repeated options: the last did not win"
+for mode in wrap center-camera stretch-to-fit free-edges; do
+  case $mode in
+    wrap) flags="-1 -1 0 -1 0 0" ;; center-camera) flags="0 -1 0 -1 -1 0" ;;
+    stretch-to-fit) flags="0 -1 0 -1 0 -1" ;; free-edges) flags="0 -1 0 -1 0 0" ;;
+  esac
+  # shellcheck disable=SC2086
+  settings "$dir/m.ini" 59 7 $flags 2 3 1
+  "$render" --settings "$dir/m.ini" --size 320x240 --seed 5 --frames 20 --dump "$dir/mf.json"
+  "$render" --settings "$dir/s.ini" --size 320x240 --seed 5 --frames 20 --dump "$dir/mo.json" --$mode --line-up
+  cmp -s "$dir/mf.json" "$dir/mo.json" || fail "--$mode gave another run than its flags in a file"
+done
+
 # Population round trip: the dump read back as the population, run for no frame, dumps the
 # same particles.
 "$render" --settings "$dir/s.ini" --size 320x240 --seed 5 --frames 0 --population "$dir/a.json" --dump "$dir/rt.json"
@@ -73,4 +95,8 @@ bad "trail of 2 points" --settings "$dir/s.ini" --population "$dir/shorttrail.js
 bad "unknown field" --settings "$dir/s.ini" --population "$dir/unknown.json"
 bad "%d" --settings "$dir/s.ini" --png "$dir/x%s.png"
 bad "needs a value" --settings
+bad "--particles needs a whole number" --settings "$dir/s.ini" --particles many
+bad "--collision-phases needs a whole number" --settings "$dir/s.ini" --collision-phases 40000
+bad "--gravity-phases needs a number" --settings "$dir/s.ini" --gravity-phases
+bad "unknown option" --settings "$dir/s.ini" --no-wrap
 echo "vornel-render: all checks passed"

@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# XScreenSaver's own settings program with the vornel.xml that the build writes: it lists
+# Vornel, its preview runs the defaults of the panel, Vornel's settings page shows the controls
+# at those defaults, and controls changed there reach ~/.xscreensaver and the command line of
+# the saver that the daemon starts.
+#
+# XScreenSaver reads the hacks' descriptions from /usr/share/xscreensaver/config only. So that
+# no other test or user sees a Vornel there, that folder is replaced, for the settings program
+# and the daemon alone, by a copy with this build's file in it (a private mount namespace,
+# which needs root). Both then run as "nobody": they refuse to run as root.
+source "$E2E_LIB"
+command -v xscreensaver-settings >/dev/null || fail "xscreensaver-settings is not installed (scripts/bootstrap installs it)"
+if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
+  echo "skipped: a private mount namespace needs root"
+  exit 77
+fi
+# The settings program's window and dialog positions below are those of this screen size.
+e2e_start 1280x1024
+
+chmod 755 "$E2E_DIR"
+install=$E2E_DIR/xs
+cmake --install "$E2E_BIN/.." --prefix "$install/usr" >"$E2E_DIR/install.log" 2>&1 ||
+  fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
+hacks=$install/usr/libexec/xscreensaver
+config=$install/config
+mkdir -p "$config" "$install/home" "$install/run"
+cp /usr/share/xscreensaver/config/* "$config/"
+cp "$install/usr/share/xscreensaver/config/vornel.xml" "$config/"
+# Only Vornel in the user's list, so it is the one selected and the one the daemon runs.
+cat >"$install/home/.xscreensaver" <<EOF_CONFIG
+mode: one
+selected: 0
+lock: False
+fade: False
+unfade: False
+splash: False
+timeout: 0:30:00
+programs: vornel --root
+EOF_CONFIG
+chmod -R a+rX "$install"
+chmod 700 "$install/run"
+chown -R nobody:nogroup "$install/home" "$install/run"
+
+# as_nobody COMMAND...: in a mount namespace of its own where the config folder is the copy.
+# started_as_nobody COMMAND... &: the same, in the background, where the process whose id is $!
+# becomes COMMAND itself (so that it is what the clean-up ends).
+as_nobody() { (started_as_nobody "$@"); }
+started_as_nobody() {
+  exec unshare -m --propagation private sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' \
+    sh "$config" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
+    PATH="$hacks:$PATH" "$@"
+}
+
+started_as_nobody xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
+E2E_PIDS+=($!)
+ready=
+for i in $(seq 1 100); do
+  as_nobody xscreensaver-command -time >/dev/null 2>&1 && { ready=1; break; }
+  sleep 0.1
+done
+[ -n "$ready" ] || fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+
+started_as_nobody xscreensaver-settings >"$E2E_DIR/settings.log" 2>&1 &
+settings_pid=$!
+E2E_PIDS+=("$settings_pid")
+# The main window and Vornel's settings page both take the title "XScreenSaver: Vornel
+# Settings" (the main window's says which mode is selected); the main one is at the top left.
+# vornel_windows: the visible windows so titled, as "ID X" lines.
+vornel_windows() {
+  local w X Y WIDTH HEIGHT SCREEN WINDOW
+  for w in $(xdotool search --onlyvisible --name '^XScreenSaver: Vornel Settings$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    echo "$w $X"
+  done
+}
+main=
+for i in $(seq 1 600); do
+  main=$(vornel_windows | awk '$2 == 0 { print $1; exit }')
+  [ -n "$main" ] && break
+  sleep 0.1
+done
+[ -n "$main" ] || fail "no settings window with Vornel selected: $(tail -n5 "$E2E_DIR/settings.log")"
+
+# lit FILE GEOMETRY: how many pixels of that part of the screenshot are lit.
+lit() {
+  convert "$1" -crop "$2" +repage -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+# The preview (in the main window's right half) runs with XScreenSaver's window and no option:
+# the panel's defaults, hundreds of particles, not the one dot of the empty settings file.
+preview_lit=0
+for i in $(seq 1 60); do
+  sleep 0.5
+  x11_shot "$E2E_DIR/main.png"
+  preview_lit=$(lit "$E2E_DIR/main.png" 660x370+485+112)
+  [ "$preview_lit" -ge 1500 ] && break
+done
+[ "$preview_lit" -ge 1500 ] || fail "the preview shows $preview_lit lit pixels"
+
+# Vornel's settings page, from the main window's "Settings..." button. Without a window manager
+# it opens beside the main window, off this screen, and is moved onto it.
+xdotool mousemove --window "$main" 982 630 click 1
+page=
+for i in $(seq 1 100); do
+  page=$(vornel_windows | awk '$2 != 0 { print $1; exit }')
+  [ -n "$page" ] && break
+  sleep 0.1
+done
+[ -n "$page" ] || fail "the Settings button opened no settings page"
+xdotool windowmove "$page" 600 500
+sleep 1
+x11_shot "$E2E_DIR/page.png"
+# A copy for a person to look at.
+cp "$E2E_DIR/page.png" "$E2E_BIN/../xscreensaver-settings-page.png" 2>/dev/null || true
+
+# colour FILE X Y: "R G B" of a point of the page (page coordinates).
+colour() { e2e_pixel "$1" $((600 + $2)) $((500 + $3)); }
+ticked() { read -r r g b <<<"$(colour "$@")"; [ $((b - r)) -gt 60 ]; }
+# The controls at the table's defaults: Trails and Collisions ticked, Line up and Show frame
+# rate clear; the sliders, spin buttons and the edge menu are there with their text.
+ticked "$E2E_DIR/page.png" 42 177 || fail "Trails is not shown ticked: $(colour "$E2E_DIR/page.png" 42 177)"
+ticked "$E2E_DIR/page.png" 111 177 || fail "Collisions is not shown ticked"
+! ticked "$E2E_DIR/page.png" 210 177 || fail "Line up is shown ticked"
+! ticked "$E2E_DIR/page.png" 37 245 || fail "Show frame rate is shown ticked"
+controls=$(lit "$E2E_DIR/page.png" 560x230+620+530)
+[ "$controls" -ge 20000 ] || fail "the settings page shows no controls ($controls lit pixels)"
+
+# wait_ticked X Y STATE: waits (at most 20 s) until the page's point at X Y is ticked ("yes")
+# or not ("no"), as a check box or a highlighted menu row shows it.
+wait_ticked() {
+  local i
+  for i in $(seq 1 100); do
+    x11_shot "$E2E_DIR/changed.png"
+    if ticked "$E2E_DIR/changed.png" "$1" "$2"; then [ "$3" = yes ] && return 0; else [ "$3" = no ] && return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+# Changes: the particle slider's trough, a collision phase more, "Bounce off the edges" from the
+# edge menu (once it has opened, with the current mode highlighted), the frame rate; then Save.
+xdotool mousemove --window "$page" 200 82 click 1
+xdotool mousemove --window "$page" 557 61 click 1
+xdotool mousemove --window "$page" 160 209 click 1
+wait_ticked 160 211 yes || fail "the edge menu did not open"
+xdotool mousemove --window "$page" 106 241 click 1
+wait_ticked 160 211 no || fail "the edge menu did not close"
+xdotool mousemove --window "$page" 37 245 click 1
+wait_ticked 37 245 yes || fail "Show frame rate did not tick"
+xdotool mousemove --window "$page" 548 462 click 1
+
+# The command in ~/.xscreensaver, its continuation lines joined.
+saved_command() {
+  perl -0777 -ne 's/\\\n//g; if (/(vornel --root.*?)\s*\\n/) { ($c = $1) =~ s/\s+/ /g; print $c }' \
+    "$install/home/.xscreensaver" 2>/dev/null || true
+}
+saved=
+for i in $(seq 1 100); do
+  saved=$(saved_command)
+  [[ "$saved" == *--fps* ]] && break
+  sleep 0.1
+done
+[[ "$saved" =~ ^vornel\ --root\ --particles\ ([0-9]+)\ --collision-phases\ 2\ --bounce\ --fps$ ]] ||
+  fail "~/.xscreensaver holds '$saved'"
+particles=${BASH_REMATCH[1]}
+[ "$particles" -gt 300 ] || fail "the slider gave $particles particles"
+
+# The settings program's preview holds the one copy's lock of this user; it goes with it.
+preview=$(pgrep -P "$settings_pid" || true)
+kill "$settings_pid"
+x11_wait_exit "$settings_pid" 10 || fail "the settings program did not end"
+for p in $preview; do
+  for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+done
+
+# The daemon runs what was saved: read back from the process it started.
+as_nobody xscreensaver-command -activate >/dev/null
+pid=
+for i in $(seq 1 100); do
+  pid=$(sed -n 's/.* forked "vornel.*" in pid \([0-9]*\) .*/\1/p' "$E2E_DIR/xscreensaver.log" | tail -n1)
+  [ -n "$pid" ] && break
+  sleep 0.1
+done
+[ -n "$pid" ] || fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+args=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ $//') || true
+[ "$args" = "$saved" ] || fail "the daemon ran '$args', not '$saved'"
+tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' || fail "the daemon gave the saver no window"
+shown=0
+for i in $(seq 1 60); do
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "the saver ended: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+  x11_shot "$E2E_DIR/active.png"
+  shown=$(lit "$E2E_DIR/active.png" 1280x1024+0+0)
+  [ "$shown" -ge 2000 ] && break
+done
+[ "$shown" -ge 2000 ] || fail "the blanked screen shows $shown lit pixels"
+as_nobody xscreensaver-command -deactivate >/dev/null
+as_nobody xscreensaver-command -exit >/dev/null 2>&1 || true
+echo "ok: preview $preview_lit lit pixels; saved and run: $args; $shown pixels lit"
