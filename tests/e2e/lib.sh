@@ -109,3 +109,38 @@ e2e_wait_grey() {
   done
   return 1
 }
+
+# host_window X Y W H: maps a plain blue window (as a host's would be), which lives until killed.
+# Its id is in $HOST_WID, its pid in $HOST_PID. Call it directly, not in $(...).
+host_window() {
+  x11_tool host_window -lX11 <<'CPP'
+#include <X11/Xlib.h>
+#include <cstdio>
+#include <cstdlib>
+int main(int argc, char** argv) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr || argc < 5) return 2;
+  const int s = DefaultScreen(d);
+  const Window w = XCreateSimpleWindow(d, RootWindow(d, s), std::atoi(argv[1]), std::atoi(argv[2]),
+                                       std::atoi(argv[3]), std::atoi(argv[4]), 0, 0, 0x0000FF);
+  XSelectInput(d, w, ExposureMask);
+  XMapWindow(d, w);
+  XEvent e;
+  do XNextEvent(d, &e); while (e.type != Expose);
+  std::printf("0x%lx\n", w);
+  std::fflush(stdout);
+  for (;;) XNextEvent(d, &e);
+}
+CPP
+  local out
+  out=$(mktemp "$E2E_DIR/host_window.XXXXXX")
+  "$E2E_DIR/host_window" "$@" >"$out" 2>/dev/null &
+  HOST_PID=$!
+  E2E_PIDS+=("$HOST_PID")
+  local i
+  for i in $(seq 1 100); do
+    [ -s "$out" ] && { HOST_WID=$(head -n1 "$out"); return 0; }
+    sleep 0.05
+  done
+  fail "the host's window did not appear"
+}
