@@ -1,10 +1,10 @@
 #include "platform/fltk/fltk_services.h"
 
 #include <chrono>
-#include <optional>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>

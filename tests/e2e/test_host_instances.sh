@@ -25,8 +25,10 @@ second_display=":$(head -n1 "$E2E_DIR/display2")"
 
 host_window 0 0 400 600
 left=$HOST_WID
+left_pid=$HOST_PID
 host_window 400 0 400 600
 right=$HOST_WID
+right_pid=$HOST_PID
 
 # draws GEOMETRY: the saver has replaced the host window's blue there by black and particles.
 draws() {
@@ -108,4 +110,17 @@ x11_wait_exit "$l" 5 || fail "the host's copy still runs 5 s after SIGTERM"
 # Once it has gone, a window of its own opens again.
 e2e_launch /p 42
 x11_wait_window '^Vornel$' >/dev/null || fail "after the host's copy ended, the preview box does not open"
+kill -TERM "$E2E_PID"
+
+# The root is one window however it is named: "-root" and the root's id as "-window-id".
+kill "$left_pid" "$right_pid"
+e2e_launch -root
+root_copy=$E2E_PID
+wait_draws 800x600+0+0 "the copy on the root"
+root_id=$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')
+[ -n "$root_id" ] || fail "no id for the root window"
+e2e_launch -window-id "$root_id"
+x11_wait_exit "$E2E_PID" 10 || fail "a copy for the root's id $root_id still runs beside the copy on the root"
+[ "$E2E_RC" = 0 ] || fail "the copy for the root's id ended with status $E2E_RC"
+kill -0 "$root_copy" 2>/dev/null || fail "the copy on the root ended"
 echo "ok: copies for two windows ran beside the dialog, the preview box and a saver elsewhere"
