@@ -1,8 +1,10 @@
 #include "platform/fltk/fltk_services.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -55,10 +57,11 @@ bool ForeignWindowSize(Window window, int& w, int& h) {
 class FltkServices final : public Services {
  public:
   FltkServices(int argc, char** argv)
-      : lock_(MakeLock()),
-        command_(fltk::JoinArguments(argc, argv)),
+      : command_(fltk::JoinArguments(argc, argv)),
         appPath_(fltk::ExecutableFolder(argc > 0 ? argv[0] : nullptr)),
-        hostTarget_(fltk::ChooseHostTarget(std::getenv("XSCREENSAVER_WINDOW"), argc, argv)) {}
+        hostTarget_(fltk::ChooseHostTarget(std::getenv("XSCREENSAVER_WINDOW"), argc, argv)),
+        hostWindow_(HostWindowKeyFor(hostTarget_)),
+        lock_(MakeLock()) {}
 
   float Timer() override { return fltk::LocalTimer(); }
   void Randomize(float seed) override { random_.Seed(seed); }
@@ -163,7 +166,7 @@ class FltkServices final : public Services {
     if (!canvas_) canvas_ = std::make_unique<Canvas>();
     fltk::ResizeCanvas(*canvas_, w, h);
     // The other monitors first, so that where one overlaps the primary the saver is on top.
-    for (const fltk::MonitorRect& m : fltk::CoverRects(fltk::Monitors())) {
+    for (const MonitorRect& m : CoverRects(fltk::Monitors())) {
       covers_.push_back(std::make_unique<fltk::CoverWindow>(
           m.X, m.Y, m.W, m.H, [this] { ++pendingClicks_; }, [this] { End(0); }));
       covers_.back()->ShowFullScreen(PointerFor(covers_.back().get()));
@@ -194,14 +197,28 @@ class FltkServices final : public Services {
  private:
   static constexpr float TwipsPerPixel = 15;
 
-  static std::unique_ptr<fltk::InstanceLock> MakeLock() {
-    return std::make_unique<fltk::InstanceLock>(std::getenv("XDG_RUNTIME_DIR"), "/tmp");
+  std::unique_ptr<fltk::InstanceLock> MakeLock() const {
+    return std::make_unique<fltk::InstanceLock>(std::getenv("XDG_RUNTIME_DIR"), "/tmp", hostWindow_);
   }
 
-  // XScreenSaver replaces a saver by sending it SIGTERM and starting the next one at once (at
-  // every cycle, also when it has only this one), so the one that is ending may still hold the
-  // lock for a moment. Under a host the lock is tried again for up to a second; a copy that
-  // really runs still holds it then, and this one ends as every second instance does.
+  // In a host's window the instance is the window: its display as the connection names it and
+  // its id, the root's looked up, so that "-root" and the root's id given as "-window-id" are one.
+  static std::optional<fltk::HostWindowKey> HostWindowKeyFor(const fltk::HostTarget& target) {
+    if (target.What == fltk::HostTarget::Kind::OwnWindow) return std::nullopt;
+    fl_open_display();
+    fltk::HostWindowKey key;
+    key.Display = DisplayString(fl_display);
+    key.Window = target.What == fltk::HostTarget::Kind::Root
+                     ? static_cast<std::uint32_t>(RootWindow(fl_display, fl_screen))
+                     : target.Id;
+    return key;
+  }
+
+  // XScreenSaver replaces a saver by sending it SIGTERM and starting the next one in the same
+  // window at once (at every cycle, also when it has only this one), so the one that is ending
+  // may still hold the window's lock for a moment. Under a host the lock is tried again for up
+  // to a second; a copy that really runs there still holds it then, and this one ends as every
+  // second instance does.
   void WaitForPredecessor() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (lock_->OtherInstance() && std::chrono::steady_clock::now() < deadline) {
@@ -265,14 +282,16 @@ class FltkServices final : public Services {
     }
   }
 
-  std::unique_ptr<fltk::InstanceLock> lock_;
-  bool instanceDecided_ = false;
   std::string command_;
   std::string appPath_;
+  fltk::HostTarget hostTarget_;
+  // Declared before the lock, which is taken for it.
+  std::optional<fltk::HostWindowKey> hostWindow_;
+  std::unique_ptr<fltk::InstanceLock> lock_;
+  bool instanceDecided_ = false;
   UniformRandom random_;
   std::unique_ptr<Canvas> canvas_;
   std::unique_ptr<SaverWindow> saver_;
-  fltk::HostTarget hostTarget_;
   std::unique_ptr<fltk::HostWindow> host_;
   std::vector<std::unique_ptr<fltk::CoverWindow>> covers_;
   std::function<void()> onClick_;

@@ -9,9 +9,10 @@
 namespace platform {
 
 /// The run time of the real program. It decides App.PrevInstance at once (taking the instance
-/// lock for the life of the process; in a host's window it waits up to a second for a saver that
-/// the host is ending) and makes SIGTERM and SIGINT end the process; the display is opened only
-/// when a window, the screen or the pointer is first needed.
+/// lock for the life of the process; in a host's window the lock is that window's, and it waits
+/// up to a second for a saver that the host is ending there) and makes SIGTERM and SIGINT end
+/// the process; the display is opened only when a window, the screen or the pointer is first
+/// needed, or at once when a host's window has to be named.
 std::unique_ptr<Services> MakeFltkServices(int argc, char** argv);
 
 }  // namespace platform

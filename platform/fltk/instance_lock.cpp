@@ -1,6 +1,8 @@
 #include "platform/fltk/instance_lock.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,9 +41,59 @@ int OpenTmpFolder(const std::string& path) {
   return fd;
 }
 
+// One byte of a file, locked with an open-file-description lock: like flock, it belongs to this
+// open of the file (a second open, even in this process, conflicts with it) and the kernel drops
+// it when the process ends; unlike flock, one file holds a lock per window.
+struct flock ByteAt(short type, std::uint64_t offset) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = 1;
+  return range;
+}
+
+int OpenLockFile(int dirFd, const std::string& name) {
+  return openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool IsDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-InstanceLock::InstanceLock(const char* xdgRuntimeDir, const std::string& tmpRoot) {
+std::string HostWindowLockName(const std::string& display) {
+  // "host:display.screen": the same server under another screen number is the same server.
+  // Other spellings of one server ("unix:0" for ":0") are not merged: a host gives all of its
+  // copies the same name.
+  std::string server = display;
+  const std::size_t colon = server.rfind(':');
+  if (colon != std::string::npos) {
+    const std::size_t dot = server.find('.', colon);
+    if (dot != std::string::npos && IsDigits(server.substr(dot + 1))) server.resize(dot);
+  }
+  std::string name = "vornel-host-";
+  for (const char c : server) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '-' || c == '_';
+    if (plain) {
+      name += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      name += escaped;
+    }
+  }
+  return name + ".lock";
+}
+
+InstanceLock::InstanceLock(const char* xdgRuntimeDir, const std::string& tmpRoot,
+                           const std::optional<HostWindowKey>& hostWindow) {
   int dirFd = OpenRuntimeDir(xdgRuntimeDir);
   if (dirFd >= 0) {
     folder_ = xdgRuntimeDir;
@@ -51,21 +103,66 @@ InstanceLock::InstanceLock(const char* xdgRuntimeDir, const std::string& tmpRoot
     if (dirFd < 0) return;
     folder_ = fallback;
   }
-  const int fd = openat(dirFd, InstanceLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (hostWindow) TakeHostWindowLock(dirFd, *hostWindow);
+  else TakeOwnWindowLock(dirFd);
   close(dirFd);
+}
+
+void InstanceLock::TakeOwnWindowLock(int dirFd) {
+  const int fd = OpenLockFile(dirFd, InstanceLockName);
   if (fd < 0) return;
   // flock belongs to the open file description: the kernel drops it when the process ends, by
   // whatever means, and a second open of the file (even in this process) cannot take it.
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    fd_ = fd;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    otherInstance_ = errno == EWOULDBLOCK;
+    close(fd);
     return;
   }
-  otherInstance_ = errno == EWOULDBLOCK;
-  close(fd);
+  // A copy in a host's window is another instance too. Only asked, never taken: a host's copy
+  // starting at this moment must not find the byte held by a mere question.
+  const int hosts = OpenLockFile(dirFd, HostCopiesLockName);
+  if (hosts >= 0) {
+    struct flock probe = ByteAt(F_WRLCK, 0);
+    if (fcntl(hosts, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) otherInstance_ = true;
+    close(hosts);
+  }
+  if (otherInstance_) {
+    close(fd);
+    return;
+  }
+  fd_ = fd;
+}
+
+void InstanceLock::TakeHostWindowLock(int dirFd, const HostWindowKey& key) {
+  // First the byte that every host's copy shares (nobody takes it exclusively, so holding it
+  // cannot fail for being held), so that no moment passes in which this copy holds its window
+  // but a copy in a window of its own would not see it. Should it fail otherwise, the copy runs
+  // anyway: only a copy in a window of its own would then miss it.
+  hostCopiesFd_ = OpenLockFile(dirFd, HostCopiesLockName);
+  if (hostCopiesFd_ >= 0) {
+    struct flock shared = ByteAt(F_RDLCK, 0);
+    if (fcntl(hostCopiesFd_, F_OFD_SETLK, &shared) != 0) {
+      close(hostCopiesFd_);
+      hostCopiesFd_ = -1;
+    }
+  }
+  const int fd = OpenLockFile(dirFd, HostWindowLockName(key.Display));
+  if (fd < 0) return;
+  struct flock window = ByteAt(F_WRLCK, key.Window);
+  if (fcntl(fd, F_OFD_SETLK, &window) != 0) {
+    otherInstance_ = errno == EAGAIN || errno == EACCES;
+    close(fd);
+    // A second copy holds nothing: the running one stands for the host's copies.
+    if (hostCopiesFd_ >= 0) close(hostCopiesFd_);
+    hostCopiesFd_ = -1;
+    return;
+  }
+  fd_ = fd;
 }
 
 InstanceLock::~InstanceLock() {
   if (fd_ >= 0) close(fd_);
+  if (hostCopiesFd_ >= 0) close(hostCopiesFd_);
 }
 
 }  // namespace platform::fltk

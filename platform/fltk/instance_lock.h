@@ -1,27 +1,53 @@
 #pragma once
-// App.PrevInstance: a per-user lock that the kernel releases when its holder dies, so a crashed
+// App.PrevInstance: per-user locks that the kernel releases when their holder dies, so a crashed
 // saver never blocks the next start.
+//
+// Who counts as another instance depends on where a copy draws. A copy in a window of its own
+// (the saver's full-screen window, the settings dialog, the preview box) ends when any other
+// copy of this user runs, as it always has. A copy in a host's window ends only when another
+// copy holds that same window: XScreenSaver starts one copy per monitor, each in its own window,
+// and a dialog left open or a saver on another display must not make them end (the host would
+// show each as crashed).
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform::fltk {
 
-/// The lock file's name inside the private folder.
+/// The lock file's name inside the private folder: held by the copies in windows of their own.
 inline constexpr const char* InstanceLockName = "vornel.lock";
+/// The file whose first byte every copy in a host's window holds shared, so that a copy in a
+/// window of its own sees that one runs.
+inline constexpr const char* HostCopiesLockName = "vornel-hosts.lock";
 
-/// Takes the per-user instance lock for the life of this object (normally the process).
+/// A host's window: the X display that holds it (as the X connection names it) and its id.
+struct HostWindowKey {
+  std::string Display;
+  std::uint32_t Window = 0;
+};
+
+/// The file, inside the private folder, in which the copies for windows of this display lock
+/// one byte each, at the window's id. The screen number is left out (window ids are unique
+/// across a server's screens) and characters that a file name should not hold are escaped.
+std::string HostWindowLockName(const std::string& display);
+
+/// Takes the instance lock for the life of this object (normally the process).
 class InstanceLock {
  public:
   /// Tries the lock in xdgRuntimeDir when that is a folder of this user with mode 0700, else in
   /// tmpRoot/vornel-<uid>, created with mode 0700. A folder that is not safe (not a real folder,
   /// another owner, writable by group or others) is not used: then no lock is taken and no other
   /// instance is reported, since a start must never be blocked by a folder someone else holds.
-  InstanceLock(const char* xdgRuntimeDir, const std::string& tmpRoot);
+  /// Without hostWindow the copy is in a window of its own; with it, in that host's window.
+  InstanceLock(const char* xdgRuntimeDir, const std::string& tmpRoot,
+               const std::optional<HostWindowKey>& hostWindow = std::nullopt);
   ~InstanceLock();
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  /// True when another process of this user held the lock when this one tried.
+  /// True when a process of this user that counts as another instance held a lock when this
+  /// one tried.
   bool OtherInstance() const { return otherInstance_; }
   /// The folder that holds the lock file; empty when no safe folder was found.
   const std::string& Folder() const { return folder_; }
@@ -29,7 +55,11 @@ class InstanceLock {
   bool Held() const { return fd_ >= 0; }
 
  private:
+  void TakeOwnWindowLock(int dirFd);
+  void TakeHostWindowLock(int dirFd, const HostWindowKey& key);
+
   int fd_ = -1;
+  int hostCopiesFd_ = -1;
   bool otherInstance_ = false;
   std::string folder_;
 };

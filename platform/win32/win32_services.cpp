@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/random.h"
 #include "platform/win32/command_line.h"
+#include "platform/win32/cover_window.h"
 #include "platform/win32/instance_mutex.h"
 #include "platform/win32/pointers.h"
 #include "platform/win32/saver_window.h"
@@ -143,12 +145,17 @@ class Win32Services final : public Services {
     // window clears it to its own size as a newly loaded form is.
     if (!canvas_) canvas_ = std::make_unique<Canvas>(w, h);
     else canvas_->Resize(w, h);
+    // The other monitors first, so that where one overlaps the primary the saver is on top.
+    for (const MonitorRect& m : CoverRects(Monitors())) {
+      covers_.push_back(std::make_unique<CoverWindow>(instance_, m, pointers_, [this] { ++pendingClicks_; }));
+    }
     saver_ = std::make_unique<SaverWindow>(instance_, 0, 0, *canvas_, pointers_, [this] { ++pendingClicks_; });
     return *canvas_;
   }
 
   void UnloadSaverWindow() override {
     saver_.reset();
+    covers_.clear();
     pendingClicks_ = 0;
   }
 
@@ -199,6 +206,7 @@ class Win32Services final : public Services {
   UniformRandom random_;
   std::unique_ptr<Canvas> canvas_;
   std::unique_ptr<SaverWindow> saver_;
+  std::vector<std::unique_ptr<CoverWindow>> covers_;
   std::function<void()> onClick_;
   int pendingClicks_ = 0;
 };

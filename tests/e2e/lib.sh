@@ -109,3 +109,10 @@ e2e_wait_grey() {
   done
   return 1
 }
+
+# host_window X Y W H: the host's window (see x11_host_window), ended with the test's other
+# processes. Call it directly, not in $(...).
+host_window() {
+  x11_host_window "$@"
+  E2E_PIDS+=("$HOST_PID")
+}

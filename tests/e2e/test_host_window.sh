@@ -5,12 +5,6 @@
 source "$E2E_LIB"
 e2e_start 800x600
 
-# host_window X Y W H: the host's window, ended with the test's other processes.
-host_window() {
-  x11_host_window "$@"
-  E2E_PIDS+=("$HOST_PID")
-}
-
 # viewable_windows: how many children of the root are mapped and viewable.
 viewable_windows() {
   local n=0 id

@@ -1,5 +1,5 @@
-// The per-user instance lock: one holder at a time, released when the holder dies, and kept
-// only in a folder that nobody else can create or hold.
+// The per-user instance locks: one holder at a time (per host's window for copies in one),
+// released when the holder dies, and kept only in a folder that nobody else can create or hold.
 
 #include "platform/fltk/instance_lock.h"
 
@@ -12,7 +12,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,29 +64,109 @@ TEST_F(InstanceLockTest, OneHolderAtATimeAndFreeAgainWhenReleased) {
   EXPECT_TRUE(third.Held());
 }
 
-TEST_F(InstanceLockTest, TheKernelReleasesTheLockOfAKilledHolder) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    InstanceLock held(xdg_.c_str(), temp_.Path().string());
-    const char ok = held.Held() ? 'y' : 'n';
-    if (write(ready[1], &ok, 1) != 1) _exit(2);
-    for (;;) pause();
+// Who stops whom. A copy in a window of its own (saver, dialog, preview box) is stopped by any
+// other copy; a copy in a host's window only by another copy for the same window of the same
+// display (the screen number does not make another server).
+TEST_F(InstanceLockTest, ACopyInAHostsWindowIsStoppedOnlyByACopyForTheSameWindow) {
+  using Key = std::optional<HostWindowKey>;
+  const Key own = std::nullopt;
+  const Key window1 = HostWindowKey{":5.0", 0x800010};
+  struct Case {
+    const char* Name;
+    Key Running;
+    Key Starting;
+    bool Stopped;
+  } cases[] = {
+      {"own window, then own window", own, own, true},
+      {"own window, then a host's window", own, window1, false},
+      {"a host's window, then own window", window1, own, true},
+      {"the same window", window1, window1, true},
+      {"the same window, screen number given", window1, HostWindowKey{":5", 0x800010}, true},
+      {"another window of the display", window1, HostWindowKey{":5.0", 0x80000e}, false},
+      {"the same id on another display", window1, HostWindowKey{":6.0", 0x800010}, false},
+      {"the same id, another host's display", window1, HostWindowKey{"far:5.0", 0x800010}, false},
+      {"the largest id beside the smallest", HostWindowKey{":5", 0xffffffffu}, HostWindowKey{":5", 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    InstanceLock running(xdg_.c_str(), temp_.Path().string(), c.Running);
+    ASSERT_TRUE(running.Held());
+    InstanceLock starting(xdg_.c_str(), temp_.Path().string(), c.Starting);
+    EXPECT_EQ(starting.OtherInstance(), c.Stopped);
+    EXPECT_EQ(starting.Held(), !c.Stopped);
   }
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
-  EXPECT_TRUE(InstanceLock(xdg_.c_str(), temp_.Path().string()).OtherInstance());
+}
 
-  // A crash, not an orderly end: nothing of the holder's own runs.
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(ready[0]);
-  close(ready[1]);
-  EXPECT_FALSE(InstanceLock(xdg_.c_str(), temp_.Path().string()).OtherInstance());
+// Several copies in hosts' windows: a copy in a window of its own stays out until the last of
+// them has gone, and a copy stopped for its window leaves nothing behind that keeps it out.
+TEST_F(InstanceLockTest, AnOwnWindowCopyStaysOutWhileAnyHostsCopyRuns) {
+  const std::string tmp = temp_.Path().string();
+  auto left = std::make_unique<InstanceLock>(xdg_.c_str(), tmp, HostWindowKey{":5.0", 0x80000e});
+  auto right = std::make_unique<InstanceLock>(xdg_.c_str(), tmp, HostWindowKey{":5.0", 0x800010});
+  ASSERT_TRUE(left->Held());
+  ASSERT_TRUE(right->Held());
+  left.reset();
+  EXPECT_TRUE(InstanceLock(xdg_.c_str(), tmp).OtherInstance());
+  {
+    InstanceLock second(xdg_.c_str(), tmp, HostWindowKey{":5.0", 0x800010});
+    EXPECT_TRUE(second.OtherInstance());
+  }
+  right.reset();
+  InstanceLock own(xdg_.c_str(), tmp);
+  EXPECT_FALSE(own.OtherInstance());
+  EXPECT_TRUE(own.Held());
+}
+
+TEST(HostWindowLockNameTest, OneFilePerServerWithAPlainName) {
+  struct Case {
+    const char* Display;
+    const char* Expected;
+  } cases[] = {
+      {":0", "vornel-host-%3A0.lock"},
+      {":0.0", "vornel-host-%3A0.lock"},
+      {":0.1", "vornel-host-%3A0.lock"},
+      {":12.3", "vornel-host-%3A12.lock"},
+      {"example.org:10.0", "vornel-host-example.org%3A10.lock"},
+      {"[::1]:1", "vornel-host-%5B%3A%3A1%5D%3A1.lock"},
+      // A path-like display name (a socket's path) stays inside the folder.
+      {"/tmp/.X11-unix/X0:0", "vornel-host-%2Ftmp%2F.X11-unix%2FX0%3A0.lock"},
+      // Only a number after the dot is a screen.
+      {"host.example:0", "vornel-host-host.example%3A0.lock"},
+      {"", "vornel-host-.lock"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostWindowLockName(c.Display), c.Expected) << c.Display;
+}
+
+TEST_F(InstanceLockTest, TheKernelReleasesTheLockOfAKilledHolder) {
+  const std::optional<HostWindowKey> holders[] = {std::nullopt, HostWindowKey{":5.0", 0x800010}};
+  for (const auto& key : holders) {
+    SCOPED_TRACE(key ? "a host's window" : "own window");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstanceLock held(xdg_.c_str(), temp_.Path().string(), key);
+      const char ok = held.Held() ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(2);
+      for (;;) pause();
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    EXPECT_TRUE(InstanceLock(xdg_.c_str(), temp_.Path().string(), key).OtherInstance());
+    // An own-window copy is kept out by either holder.
+    EXPECT_TRUE(InstanceLock(xdg_.c_str(), temp_.Path().string()).OtherInstance());
+
+    // A crash, not an orderly end: nothing of the holder's own runs.
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_FALSE(InstanceLock(xdg_.c_str(), temp_.Path().string(), key).OtherInstance());
+    EXPECT_FALSE(InstanceLock(xdg_.c_str(), temp_.Path().string()).OtherInstance());
+  }
 }
 
 // $XDG_RUNTIME_DIR is used only when it names a folder of the user with mode 0700; otherwise

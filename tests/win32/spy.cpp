@@ -5,8 +5,10 @@
 //   vornel-spy controls TITLE   the children of the first such window, in tab (creation) order
 //   vornel-spy focus TITLE      the identifier of the control that has the keyboard focus
 //   vornel-spy cursor -         the handle of the cursor now shown
+//   vornel-spy monitors -       every monitor the system reports, one per line
 //
 // A window line:  hwnd=H class=C style=S exstyle=E rect=L,T,R,B client=L,T,R,B
+// A monitor line: rect=L,T,R,B primary=0|1
 // A control line: id=N class=C style=S exstyle=E rect=L,T,W,H check=K image=I text=T
 // (check: a button's state; image: 1 when a static control shows an icon)
 // Rectangles of controls are relative to the window's client area; everything else is in
@@ -119,11 +121,28 @@ int Cursor() {
   return 0;
 }
 
+int Monitors() {
+  return EnumDisplayMonitors(
+             nullptr, nullptr,
+             [](HMONITOR monitor, HDC, LPRECT, LPARAM) -> BOOL {
+               MONITORINFO info{};
+               info.cbSize = sizeof info;
+               if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+               const RECT& r = info.rcMonitor;
+               std::printf("rect=%ld,%ld,%ld,%ld primary=%d\n", r.left, r.top, r.right, r.bottom,
+                           (info.dwFlags & MONITORINFOF_PRIMARY) ? 1 : 0);
+               return TRUE;
+             },
+             0)
+             ? 0
+             : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: vornel-spy windows|controls|focus|cursor TITLE\n");
+    std::fprintf(stderr, "usage: vornel-spy windows|controls|focus|cursor|monitors TITLE\n");
     return 2;
   }
   const std::wstring verb = argv[1];
@@ -133,6 +152,7 @@ int wmain(int argc, wchar_t** argv) {
   else if (verb == L"controls") rc = Controls(title);
   else if (verb == L"focus") rc = Focus(title);
   else if (verb == L"cursor") rc = Cursor();
+  else if (verb == L"monitors") rc = Monitors();
   std::fflush(stdout);
   return rc;
 }

@@ -85,12 +85,13 @@ x11_wm_close() {
 # processes. Call it directly, not in $(...).
 x11_host_window() {
   x11_tool host_window -lX11 <"$X11_CLIENTS/host_window.cpp"
-  : >"$E2E_DIR/host_window.out"
-  "$E2E_DIR/host_window" "$@" >"$E2E_DIR/host_window.out" 2>/dev/null &
+  # Each window its own answer file: a test may map several.
+  local out i
+  out=$(mktemp "$E2E_DIR/host_window.XXXXXX")
+  "$E2E_DIR/host_window" "$@" >"$out" 2>/dev/null &
   HOST_PID=$!
-  local i
   for i in $(seq 1 100); do
-    [ -s "$E2E_DIR/host_window.out" ] && { HOST_WID=$(head -n1 "$E2E_DIR/host_window.out"); return 0; }
+    [ -s "$out" ] && { HOST_WID=$(head -n1 "$out"); return 0; }
     sleep 0.05
   done
   kill "$HOST_PID" 2>/dev/null || true
