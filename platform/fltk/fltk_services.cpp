@@ -59,9 +59,7 @@ class FltkServices final : public Services {
   FltkServices(int argc, char** argv)
       : command_(fltk::JoinArguments(argc, argv)),
         appPath_(fltk::ExecutableFolder(argc > 0 ? argv[0] : nullptr)),
-        hostTarget_(fltk::ChooseHostTarget(std::getenv("XSCREENSAVER_WINDOW"), argc, argv)),
-        hostWindow_(HostWindowKeyFor(hostTarget_)),
-        lock_(MakeLock()) {}
+        hostTarget_(fltk::ChooseHostTarget(std::getenv("XSCREENSAVER_WINDOW"), argc, argv)) {}
 
   float Timer() override { return fltk::LocalTimer(); }
   void Randomize(float seed) override { random_.Seed(seed); }
@@ -99,6 +97,10 @@ class FltkServices final : public Services {
   bool PrevInstance() override {
     if (!instanceDecided_) {
       instanceDecided_ = true;
+      // Named here, not at construction: in a host's window naming it opens the display, and a
+      // command line that is refused must be refused without one.
+      hostWindow_ = HostWindowKeyFor(hostTarget_);
+      lock_ = MakeLock();
       if (lock_->OtherInstance() && hostTarget_.What != fltk::HostTarget::Kind::OwnWindow) {
         WaitForPredecessor();
       }

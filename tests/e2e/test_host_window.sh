@@ -79,7 +79,6 @@ for how in environment option; do
   fi
   kill "$HOST_PID" 2>/dev/null || true
   wait "$HOST_PID" 2>/dev/null || true
-  : >"$E2E_DIR/host_window.out"
 done
 
 # A window id that names no window: a message on the standard error, status 1, no window.
