@@ -1,18 +1,23 @@
 # The manual page, the copyright file and the Debian package (cpack -G DEB, see scripts/package).
 # Included from the top CMakeLists.txt after the program's own install rules.
 
-# Debian wants manual pages compressed, with the maximum compression and no time stamp in the
-# header (-n), so that the same page always gives the same bytes; man reads them either way.
-set(vornel_man ${CMAKE_BINARY_DIR}/vornel.6.gz)
-add_custom_command(
-  OUTPUT ${vornel_man}
-  COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${PROJECT_SOURCE_DIR}/data/vornel.6 ${vornel_man}
-  DEPENDS ${PROJECT_SOURCE_DIR}/data/vornel.6
-  VERBATIM)
-add_custom_target(vornel_man ALL DEPENDS ${vornel_man})
-install(FILES ${vornel_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Debian wants manual pages and changelogs compressed, with the maximum compression and no time
+# stamp in the header (-n), so that the same text always gives the same bytes; man and
+# zless read them either way.
+function(vornel_gzip source output)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND sh -c "gzip -9nc \"$1\" > \"$2\"" sh ${source} ${output}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()
+vornel_gzip(${PROJECT_SOURCE_DIR}/data/vornel.6 ${CMAKE_BINARY_DIR}/vornel.6.gz)
+vornel_gzip(${PROJECT_SOURCE_DIR}/data/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_target(vornel_man ALL DEPENDS ${CMAKE_BINARY_DIR}/vornel.6.gz ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/vornel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # The package's name in lower case, as Debian names the folder, not the project's "Vornel".
-install(FILES ${PROJECT_SOURCE_DIR}/data/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vornel)
+install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vornel)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vornel)
@@ -26,16 +31,15 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "particle-gravity screen saver")
-# Continuation lines of a Debian description start with a blank; a lone " ." is an empty line.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "particle-gravity screen saver
- Vornel is a full-screen two-dimensional particle simulation. Particles with
- random positions, colours and masses pull on one another (or push, across
- gravity phases), leave fading trails, wrap round or bounce off the screen
- edges or are followed by a camera, and merge when they touch. When few are
- left the screen brightens to white, fades, and a new population is born.
- .
- The package installs it as a hack of XScreenSaver, with its settings in
- XScreenSaver's settings panel; it also runs on its own.")
+# CPack puts the summary first and indents every line of this; an empty line becomes " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Vornel is a full-screen two-dimensional particle simulation. Particles with
+random positions, colours and masses pull on one another (or push, across
+gravity phases), leave fading trails, wrap round or bounce off the screen
+edges or are followed by a camera, and merge when they touch. When few are
+left the screen brightens to white, fades, and a new population is born.
+
+The package installs it as a hack of XScreenSaver, with its settings in
+XScreenSaver's settings panel; it also runs on its own.")
 # The libraries' packages from the linked libraries themselves (dpkg-shlibdeps), so the list
 # follows the build instead of being written twice.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
