@@ -53,11 +53,9 @@ std::string ExecutableFolder(const char* argv0) {
 // prefix is chosen after the build) and for the package (staged under a temporary folder);
 // a marker moves with the program wherever the files go, and a build folder, or a folder a
 // user unpacked from one, has none.
-const char* InstallMarkerName() { return VORNEL_INSTALL_MARKER; }
-
 bool InstalledCopy(const std::string& executableFolder) {
   struct stat info {};
-  return stat((executableFolder + '/' + InstallMarkerName()).c_str(), &info) == 0;
+  return stat((executableFolder + '/' + VORNEL_INSTALL_MARKER).c_str(), &info) == 0;
 }
 
 void InstallTerminationHandlers() {

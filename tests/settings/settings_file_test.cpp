@@ -263,7 +263,8 @@ TEST(SettingsFileWrite, FailureAtTheFlushIsReported) {
 
 namespace {
 
-// Which file an installed copy uses: beside the executable when that works, else per user.
+// Which file a copy that was not installed uses: beside the executable when that works, else
+// per user.
 TEST(ChooseSettingsPath, BesideTheExecutableWinsWhereItCanBe) {
   namespace fs = std::filesystem;
   settings::test_support::TempFolder folder;
