@@ -78,7 +78,7 @@ uses=(
   Xvfb xdotool xdpyinfo xwininfo xprop xrandr import convert compare
   xscreensaver xscreensaver-command xscreensaver-settings /usr/libexec/xscreensaver/attraction openbox
   wine wineserver wrestool x86_64-w64-mingw32-g++-posix clang++
-  lintian man stress-ng strace xrestop
+  lintian man col stress-ng strace xrestop
   /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h /usr/include/benchmark/benchmark.h
 )
 # Used by the tests too, but part of making the package, which the run set may well bring.
