@@ -20,6 +20,11 @@ namespace {
 // A settings file that can be neither opened nor created ends the program with the system's
 // error text, and a status that tells a host the start failed.
 void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settings& s) {
+  if (path.empty()) {
+    rt.MsgBox(std::string(settings::SettingsFileName) +
+              ": an installed copy keeps settings only in the user's own folder, and there is none");
+    platform::EndProgram(rt, 1);
+  }
   if (auto error = settings::LoadSettings(path, s)) {
     rt.MsgBox(error->Message);
     platform::EndProgram(rt, 1);
@@ -108,7 +113,9 @@ void Main(platform::Services& rt, const MainOptions& options) {
     // Chosen at every pass, after the instance check (a second instance must not create the
     // file): a file put beside the executable since the last run wins from the next run on.
     const std::string path = options.SettingsPath.empty()
-                                 ? settings::ChooseSettingsPath(rt.AppPath(), rt.UserSettingsFolder())
+                                 ? settings::ChooseSettingsPath(rt.AppPath(), rt.UserSettingsFolder(),
+                                                               rt.Installed() ? settings::CopyKind::Installed
+                                                                              : settings::CopyKind::Unpacked)
                                  : options.SettingsPath;
     LoadOrEnd(rt, path, st.W.S);
     const std::string command = rt.Command();

@@ -83,6 +83,10 @@ class Services : public RandomSource, public EventPump {
   /// The per-user folder for settings when the executable's folder cannot hold them
   /// ($XDG_CONFIG_HOME/vornel, the application-data folder's Vornel); empty when there is none.
   virtual std::string UserSettingsFolder() { return {}; }
+  /// True for a copy that an install step put in place (a package, `cmake --install`, the
+  /// Windows folder), which every user of the machine shares: it never makes a settings file
+  /// beside itself.
+  virtual bool Installed() { return false; }
   /// True when another instance of the program was already running when this one started.
   virtual bool PrevInstance() = 0;
   /// Bytes that the machine can still give this process without swapping or an out-of-memory

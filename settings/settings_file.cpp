@@ -72,16 +72,20 @@ std::string SettingsPath(const std::string& appPath) {
   return appPath + static_cast<char>(std::filesystem::path::preferred_separator) + SettingsFileName;
 }
 
-std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder) {
+std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder, CopyKind copy) {
   const std::string beside = SettingsPath(appPath);
-  if (userFolder.empty()) return beside;
   std::error_code ec;
-  if (std::filesystem::exists(Utf8Path(beside), ec)) return beside;
-  // The load would create the file beside the executable anyway; doing it here tells whether
-  // that folder can be written, which an installed copy's usually cannot.
-  if (std::FILE* f = OpenReadWrite(beside)) {
-    std::fclose(f);
-    return beside;
+  // A file that stands beside an installed copy was put there by an administrator, on purpose.
+  if (copy == CopyKind::Installed && std::filesystem::exists(Utf8Path(beside), ec)) return beside;
+  if (userFolder.empty()) return copy == CopyKind::Installed ? std::string() : beside;
+  if (copy == CopyKind::Unpacked) {
+    if (std::filesystem::exists(Utf8Path(beside), ec)) return beside;
+    // The load would create the file beside the executable anyway; doing it here tells whether
+    // that folder can be written.
+    if (std::FILE* f = OpenReadWrite(beside)) {
+      std::fclose(f);
+      return beside;
+    }
   }
   // A folder that cannot be made shows up as the load's error on the file inside it.
   std::filesystem::create_directories(Utf8Path(userFolder), ec);

@@ -17,11 +17,23 @@ inline constexpr const char* SettingsFileName = "Vornel.ini";
 /// folder gives two separators in a row, which still names the file in that folder.
 std::string SettingsPath(const std::string& appPath);
 
-/// The settings file that loads and saves use: the one beside the executable when it is there
-/// or can be created there; otherwise "Vornel.ini" in the per-user folder (created when
-/// missing), so a copy installed in a folder that users cannot write still keeps settings.
-/// An empty userFolder keeps the file beside the executable whatever happens.
-std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder);
+/// How a copy of the program came to where it is.
+enum class CopyKind {
+  /// A build folder, or a folder a user unpacked: the folder is the copy's own.
+  Unpacked,
+  /// Put in place by an install step (a package, `cmake --install`, the Windows folder): the
+  /// folder is shared by every user of the machine.
+  Installed,
+};
+
+/// The settings file that loads and saves use: the one beside the executable when it is there.
+/// Otherwise an unpacked copy makes it there when it can; an installed copy never does, because
+/// a file made there (by root, the only one who can) would override every user's settings.
+/// Then "Vornel.ini" in the per-user folder (the folder created when missing). An unpacked copy
+/// without a per-user folder keeps the file beside the executable whatever happens; an
+/// installed one then has nowhere to keep settings, and the result is empty.
+std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder,
+                               CopyKind copy = CopyKind::Unpacked);
 
 /// A failure of the file system, with the system's own error text.
 struct FileError {

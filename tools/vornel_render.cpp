@@ -227,11 +227,17 @@ int main(int argc, char** argv) {
       }
       if (o.Stats) {
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        auto ms = [](std::chrono::nanoseconds t) { return std::chrono::duration<double, std::milli>(t).count(); };
-        std::printf("frames %lld\nframes per second %.1f\ngravity ms %.3f\nmotion ms %.3f\n"
-                    "merging ms %.3f\ndrawing ms %.3f\n",
-                    frames, wall > 0 ? frames / wall : 0.0, ms(timings.Gravity), ms(timings.Motion),
-                    ms(timings.Merging), ms(timings.Drawing));
+        std::printf("frames %lld\nframes per second %.1f\n%-8s %14s %14s\n", frames,
+                    wall > 0 ? frames / wall : 0.0, "stage", "ms per frame", "ms in all");
+        // Each stage's time summed over every frame run, and its mean per frame.
+        auto stage = [frames](const char* name, std::chrono::nanoseconds t) {
+          const double all = std::chrono::duration<double, std::milli>(t).count();
+          std::printf("%-8s %14.4f %14.3f\n", name, frames > 0 ? all / static_cast<double>(frames) : 0.0, all);
+        };
+        stage("gravity", timings.Gravity);
+        stage("motion", timings.Motion);
+        stage("merging", timings.Merging);
+        stage("drawing", timings.Drawing);
       }
       rt.End(0);
     };

@@ -94,6 +94,7 @@ class FltkServices final : public Services {
   std::string UserSettingsFolder() override {
     return fltk::UserSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   }
+  bool Installed() override { return fltk::InstalledCopy(appPath_); }
   bool PrevInstance() override {
     if (!instanceDecided_) {
       instanceDecided_ = true;

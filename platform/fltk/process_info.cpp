@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::fltk {
@@ -63,6 +64,17 @@ std::string ExecutableFolder(const char* argv0) {
     }
   }
   return ".";
+}
+
+// How a copy knows that it was installed: the install rule puts a marker file beside it, and
+// the package is made by that same rule. The other way, the install prefix compiled in and
+// compared with the executable's real path, fails for `cmake --install --prefix DIR` (the
+// prefix is chosen after the build) and for the package (staged under a temporary folder);
+// a marker moves with the program wherever the files go, and a build folder, or a folder a
+// user unpacked from one, has none.
+bool InstalledCopy(const std::string& executableFolder) {
+  struct stat info {};
+  return stat((executableFolder + '/' + VORNEL_INSTALL_MARKER).c_str(), &info) == 0;
 }
 
 void InstallTerminationHandlers() {

@@ -16,6 +16,11 @@ std::string FolderOf(const std::string& path);
 /// folder); argv0 is only the fallback when /proc is not mounted.
 std::string ExecutableFolder(const char* argv0);
 
+/// True when the executable's folder holds the file "vornel.installed" that the install rule
+/// puts there: the copy was installed (by the package or `cmake --install`), its folder is the
+/// machine's, and it never makes a settings file there.
+bool InstalledCopy(const std::string& executableFolder);
+
 /// SIGTERM and SIGINT end the process at once with status 128 + the signal number, except
 /// inside a TerminationHold.
 void InstallTerminationHandlers();

@@ -25,6 +25,7 @@ class HeadlessServices : public Services {
     double StartTime = 43200.0;       ///< virtual seconds since midnight at start (noon)
     std::string AppPath = ".";
     std::string UserSettingsFolder;   ///< empty: settings only beside the executable
+    bool Installed = false;           ///< what Installed reports: a copy put in place by an install
     std::string Command = "/s";
     bool PrevInstance = false;
     /// What AvailableMemory reports: by default no limit, so only a test that sets it sees
@@ -52,6 +53,7 @@ class HeadlessServices : public Services {
   [[noreturn]] void End(int status) override { throw ProgramEnded{status}; }
   std::string AppPath() override { return options_.AppPath; }
   std::string UserSettingsFolder() override { return options_.UserSettingsFolder; }
+  bool Installed() override { return options_.Installed; }
   bool PrevInstance() override { return options_.PrevInstance; }
   std::uint64_t AvailableMemory() override { return options_.AvailableMemory; }
   std::string Command() override { return options_.Command; }

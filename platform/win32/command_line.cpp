@@ -1,9 +1,21 @@
 #include "platform/win32/command_line.h"
 
+#include <cwctype>
+
 namespace platform::win32 {
 namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// The form in which two names of one folder compare equal.
+std::wstring FolderKey(std::wstring_view folder) {
+  if (folder.starts_with(LR"(\\?\)")) folder.remove_prefix(4);
+  while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.remove_suffix(1);
+  std::wstring key;
+  key.reserve(folder.size());
+  for (const wchar_t c : folder) key += c == L'/' ? L'\\' : static_cast<wchar_t>(std::towupper(c));
+  return key;
+}
 
 }  // namespace
 
@@ -32,6 +44,14 @@ std::wstring FolderOfModule(std::wstring_view modulePath) {
   const std::size_t n = folder.size();
   if (n >= 2 && folder[n - 1] == L':' && (n == 2 || folder[n - 3] == L'\\')) folder += L'\\';
   return folder;
+}
+
+bool InSystemFolder(std::wstring_view folder, std::span<const std::wstring> systemFolders) {
+  const std::wstring key = FolderKey(folder);
+  for (const std::wstring& system : systemFolders) {
+    if (!system.empty() && FolderKey(system) == key) return true;
+  }
+  return false;
 }
 
 }  // namespace platform::win32

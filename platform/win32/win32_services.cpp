@@ -45,6 +45,20 @@ std::string RoamingSettingsFolder() {
   return result;
 }
 
+// The folders where Windows keeps what is installed for every user, screen savers among them:
+// System32 (where "Install" in a .scr's menu and installers put them), SysWOW64, and the
+// Windows folder itself, where older systems kept them.
+std::vector<std::wstring> SystemFolders() {
+  std::vector<std::wstring> folders;
+  for (const auto get : {GetSystemDirectoryW, GetSystemWow64DirectoryW, GetWindowsDirectoryW}) {
+    wchar_t buffer[MAX_PATH];
+    const UINT n = get(buffer, MAX_PATH);
+    // 0: none (no SysWOW64 on a 32-bit system); MAX_PATH or more: would not fit, not a match.
+    if (n > 0 && n < MAX_PATH) folders.emplace_back(buffer, n);
+  }
+  return folders;
+}
+
 // The system's dots per inch: the process is declared aware of it in its manifest, so every
 // size the system reports is in real pixels.
 int SystemDpi() {
@@ -98,6 +112,9 @@ class Win32Services final : public Services {
 
   std::string AppPath() override { return appPath_; }
   std::string UserSettingsFolder() override { return RoamingSettingsFolder(); }
+  // A copy in a system folder is shared by every user; run elevated it could write a settings
+  // file there, which would then override every user's own.
+  bool Installed() override { return InSystemFolder(FolderOfModule(ModulePath()), SystemFolders()); }
   std::uint64_t AvailableMemory() override {
     // The lesser of free physical memory and free address space: a population that needs
     // more would page the machine to a halt or fail part-way.

@@ -158,6 +158,44 @@ TEST(Main, WithoutRoomBesideTheProgramTheDialogSavesWhereTheSaverReads) {
   EXPECT_EQ(spawned, 30);
 }
 
+// An installed copy in a folder its user can write (root's case): the dialog, Save included, and
+// the saver keep to the user's folder in every mode; without a user folder the start is refused
+// with a message rather than making the file beside the program.
+TEST(Main, AnInstalledCopyKeepsSettingsOutOfItsOwnFolderInEveryMode) {
+  TempFolder dir;
+  const std::string user = dir.Path() + "/home/.config/vornel";
+  for (const char* command : {"/c", "-c", "/s", "", "/p 42"}) {
+    HeadlessServices::Options o;
+    o.AppPath = dir.Path();
+    o.UserSettingsFolder = user;
+    o.Installed = true;
+    o.Command = command;
+    o.Dialog = [](settings::DialogModel& m, const platform::SaveHandler& save) {
+      m.txtNP = "12";
+      EXPECT_FALSE(save().has_value());
+    };
+    HeadlessServices rt(o);
+    app::MainOptions mo;
+    mo.AfterSpawn = [&rt](app::RunState&) { rt.End(0); };
+    EXPECT_EQ(RunMain(rt, mo), 0) << command;
+    EXPECT_FALSE(std::filesystem::exists(dir.SettingsFile())) << command;
+    EXPECT_TRUE(std::filesystem::exists(user + "/Vornel.ini")) << command;
+  }
+  settings::Settings saved;
+  ASSERT_FALSE(settings::LoadSettings(user + "/Vornel.ini", saved));
+  EXPECT_EQ(saved.ParticleMax, 11);
+
+  HeadlessServices::Options o;
+  o.AppPath = dir.Path();
+  o.Installed = true;
+  HeadlessServices rt(o);
+  EXPECT_EQ(RunMain(rt), 1);
+  ASSERT_EQ(rt.Messages().size(), 1u);
+  EXPECT_NE(rt.Messages()[0].find("Vornel.ini"), std::string::npos) << rt.Messages()[0];
+  EXPECT_FALSE(std::filesystem::exists(dir.SettingsFile()));
+  EXPECT_EQ(rt.Window(), nullptr);
+}
+
 TEST(Main, ConfigureClosedWithoutSavingLeavesTheFileAlone) {
   TempFolder dir;
   settings::Settings s;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Under the real XScreenSaver daemon, running the copy that "cmake --install" puts in a folder
-# its user cannot write, with the command that the installed vornel.xml gives: activating the
+# its user cannot write (or the package's, when VORNEL_INSTALLED_PREFIX names the prefix its
+# files are in, e.g. /usr), with the command that the installed vornel.xml gives: activating the
 # screen saver starts it in the daemon's window and shows the particles of the panel's defaults
 # (not the one particle of the user's settings file), deactivating it ends the process.
 source "$E2E_LIB"
@@ -16,10 +17,13 @@ user_id=$("${as_user[@]}" id -u)
 
 chmod 755 "$E2E_DIR"
 install=$E2E_DIR/xs
-cmake --install "$E2E_BIN/.." --prefix "$install/usr" >"$E2E_DIR/install.log" 2>&1 ||
-  fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
-hacks=$install/usr/libexec/xscreensaver
-xml=$install/usr/share/xscreensaver/config/vornel.xml
+prefix=${VORNEL_INSTALLED_PREFIX:-$install/usr}
+if [ -z "${VORNEL_INSTALLED_PREFIX:-}" ]; then
+  cmake --install "$E2E_BIN/.." --prefix "$prefix" >"$E2E_DIR/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
+fi
+hacks=$prefix/libexec/xscreensaver
+xml=$prefix/share/xscreensaver/config/vornel.xml
 [ -x "$hacks/vornel" ] || fail "no program in libexec/xscreensaver"
 [ -f "$xml" ] || fail "no vornel.xml in share/xscreensaver/config"
 # The command as XScreenSaver's settings program builds it: the hack's name and its arguments.
@@ -32,7 +36,7 @@ chmod -R a+rX "$install"
 chmod 700 "$install/run"
 # As root the daemon's user cannot write the installed folder anyway; run as a normal user, the
 # folder is that user's own until its write permission is taken away.
-chmod a-w "$hacks"
+[ -n "${VORNEL_INSTALLED_PREFIX:-}" ] || chmod a-w "$hacks"
 # One particle in the user's own settings file: under XScreenSaver, what its panel shows runs, and
 # the panel shows the defaults for every control left alone.
 x11_settings "$install/home/.config/vornel/Vornel.ini" 0 0 -1 0 0 0 0 0 0 1 0
@@ -59,7 +63,8 @@ started_as_daemon_user() {
 }
 
 started_as_daemon_user xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
-E2E_PIDS+=($!)
+daemon_pid=$!
+E2E_PIDS+=("$daemon_pid")
 ready=
 for i in $(seq 1 100); do
   as_daemon_user xscreensaver-command -time >/dev/null 2>&1 && { ready=1; break; }
@@ -67,13 +72,19 @@ for i in $(seq 1 100); do
 done
 [ -n "$ready" ] || fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
 
-# Other tests may run savers as the same user at the same time: this test's is the one with its
-# home folder.
+# The saver that this daemon started: the same user may run other daemons and copies meanwhile
+# (other tests; and XScreenSaver puts /usr/libexec/xscreensaver first in its hacks' PATH, so
+# while the package is installed another daemon may start that copy).
 saver_pid() {
-  local p
+  local p a
   for p in $(pgrep -u "$user_id" -x vornel || true); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "HOME=$install/home" && { echo "$p"; return; }
+    a=$p
+    while [ -n "$a" ] && [ "$a" -gt 1 ]; do
+      [ "$a" = "$daemon_pid" ] && { echo "$p"; return 0; }
+      a=$(ps -o ppid= -p "$a" 2>/dev/null | tr -d ' ')
+    done
   done
+  return 0
 }
 [ -z "$(saver_pid)" ] || fail "the saver runs before the screen saver was activated"
 

@@ -1,6 +1,5 @@
-// The per-user settings folder of an installed copy, and the settings that such a copy reads
-// and writes: in a folder the user cannot write, the per-user file serves for both; a file
-// beside the executable still wins.
+// The per-user settings folder, and the settings that a copy in a folder its user cannot write
+// reads and writes: the per-user file serves for both; a file beside the executable still wins.
 
 #include "platform/fltk/user_folder.h"
 
@@ -51,7 +50,8 @@ TEST(UserFolderTest, XdgConfigHomeWhenAbsoluteElseHomesConfigElseNothing) {
 
 constexpr uid_t NobodyId = 65534;
 
-// An installed copy's layout: an executable's folder that its users cannot write, and a home.
+// A layout like an installed copy's: an executable's folder that its users cannot write, and a
+// home.
 // Root writes through permission bits, so as root the checks run in a child process that has
 // become an unprivileged user; the folders are made so that this user can use the home.
 class InstalledCopyTest : public ::testing::Test {

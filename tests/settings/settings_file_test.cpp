@@ -263,7 +263,8 @@ TEST(SettingsFileWrite, FailureAtTheFlushIsReported) {
 
 namespace {
 
-// Which file an installed copy uses: beside the executable when that works, else per user.
+// Which file a copy that was not installed uses: beside the executable when that works, else
+// per user.
 TEST(ChooseSettingsPath, BesideTheExecutableWinsWhereItCanBe) {
   namespace fs = std::filesystem;
   settings::test_support::TempFolder folder;
@@ -290,6 +291,34 @@ TEST(ChooseSettingsPath, BesideTheExecutableWinsWhereItCanBe) {
   fs::create_directories(root / "ro");
   { std::ofstream(root / "ro" / "Vornel.ini") << ""; }
   EXPECT_EQ(settings::ChooseSettingsPath((root / "ro").string(), user), settings::SettingsPath((root / "ro").string()));
+}
+
+// An installed copy's folder is the machine's: whoever runs it, and however writable that folder
+// is to them (root), nothing is made there; a file an administrator put there is still used.
+TEST(ChooseSettingsPath, AnInstalledCopyNeverMakesAFileBesideItself) {
+  namespace fs = std::filesystem;
+  using settings::CopyKind;
+  settings::test_support::TempFolder folder;
+  const fs::path root = folder.Path();
+  const fs::path program = root / "libexec" / "xscreensaver";
+  fs::create_directories(program);
+  const std::string user = (root / "home" / ".config" / "vornel").string();
+
+  // The folder is writable here, as it is to root: still the user's file, folder and all.
+  EXPECT_EQ(settings::ChooseSettingsPath(program.string(), user, CopyKind::Installed), settings::SettingsPath(user));
+  EXPECT_FALSE(fs::exists(program / "Vornel.ini"));
+  EXPECT_TRUE(fs::is_directory(user));
+
+  // No per-user folder: nowhere to keep settings, rather than beside the program.
+  EXPECT_EQ(settings::ChooseSettingsPath(program.string(), "", CopyKind::Installed), "");
+  EXPECT_FALSE(fs::exists(program / "Vornel.ini"));
+
+  // The administrator's file wins, with or without a per-user folder.
+  { std::ofstream(program / "Vornel.ini") << ""; }
+  EXPECT_EQ(settings::ChooseSettingsPath(program.string(), user, CopyKind::Installed),
+            settings::SettingsPath(program.string()));
+  EXPECT_EQ(settings::ChooseSettingsPath(program.string(), "", CopyKind::Installed),
+            settings::SettingsPath(program.string()));
 }
 
 }  // namespace

@@ -62,10 +62,14 @@ grep -q "\"ParticleMax\": $(grep -m1 '^ "ParticleMax"' "$dir/a.json" | tr -dc '0
 for f in 001 002 003; do [ -s "$dir/f$f.png" ] || fail "frame image $f missing"; done
 [ -e "$dir/f004.png" ] && fail "an extra frame image was written"
 
-# --stats prints the figures.
+# --stats prints the figures, each stage's time labelled with its unit, per frame and in all.
 "$render" --settings "$dir/s.ini" --size 320x240 --frames 5 --stats >"$dir/stats.txt"
 grep -q '^frames 5$' "$dir/stats.txt" || fail "stats: $(cat "$dir/stats.txt")"
-grep -q '^gravity ms ' "$dir/stats.txt" || fail "stats lack gravity time"
+grep -Eq '^stage +ms per frame +ms in all$' "$dir/stats.txt" || fail "stats lack their units: $(cat "$dir/stats.txt")"
+for stage in gravity motion merging drawing; do
+  awk -v s="$stage" '$1 == s { found = 1; d = $2 * 5 - $3; ok = (d < 0 ? -d : d) <= 0.001 + $3 * 0.001 }
+    END { exit !(found && ok) }' "$dir/stats.txt" || fail "$stage: per frame times 5 frames is not the total: $(cat "$dir/stats.txt")"
+done
 
 # Bad input: status 2, one line on standard error, no output file.
 echo '[{"X": 1, "Trail": [[0, 0]]}, {"X": "left"}]' >"$dir/wrongtype.json"

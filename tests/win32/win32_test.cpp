@@ -73,6 +73,35 @@ TEST(Win32CommandLine, AppPathKeepsASeparatorOnlyAtADrivesRoot) {
   }
 }
 
+// A copy in one of the system's folders counts as installed for every user, however the module
+// path spells the folder; a folder below it, beside it or merely alike does not.
+TEST(Win32CommandLine, ACopyInASystemFolderIsInstalled) {
+  const std::vector<std::wstring> system = {LR"(C:\Windows\system32)", LR"(C:\Windows\SysWOW64)", LR"(C:\Windows)"};
+  const struct {
+    const wchar_t* Folder;
+    bool Installed;
+  } cases[] = {
+      {LR"(C:\Windows\system32)", true},
+      {LR"(C:\WINDOWS\System32)", true},
+      {LR"(c:\windows\system32\)", true},
+      {LR"(\\?\C:\Windows\System32)", true},
+      {LR"(C:/Windows/System32)", true},
+      {LR"(C:\Windows\SysWOW64)", true},
+      {LR"(C:\Windows)", true},
+      {LR"(C:\Windows\System32\Savers)", false},
+      {LR"(C:\Windows\System)", false},
+      {LR"(C:\Windows2)", false},
+      {LR"(D:\Windows\System32)", false},
+      {LR"(C:\)", false},
+      {LR"(C:\Users\ann\Vörnel)", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8FromWide(c.Folder));
+    EXPECT_EQ(InSystemFolder(c.Folder, system), c.Installed);
+  }
+  EXPECT_FALSE(InSystemFolder(LR"(C:\Windows)", std::vector<std::wstring>{L""}));
+}
+
 TEST(Win32Units, TwipsFollowTheDotsPerInch) {
   struct Case {
     int Dpi;

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# An installed copy ("cmake --install" into a folder, or the package's files when
+# VORNEL_INSTALLED_PREFIX names their prefix, e.g. /usr) never makes a settings file beside
+# itself: the administrator (root; without root the folder's owner, who can write it just as
+# root can write /usr) opens the dialog and saves, runs the saver and runs it on the root
+# window, and nothing appears beside the program: the settings went to the administrator's own
+# home. A normal user then still gets their own settings, and a file that an administrator puts
+# beside the program on purpose is read by every user.
+source "$E2E_LIB"
+e2e_start 800x600
+chmod 755 "$E2E_DIR"
+
+if [ -n "${VORNEL_INSTALLED_PREFIX:-}" ]; then
+  prefix=$VORNEL_INSTALLED_PREFIX
+else
+  prefix=$E2E_DIR/inst/usr
+  cmake --install "$E2E_BIN/.." --prefix "$prefix" >"$E2E_DIR/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$E2E_DIR/install.log")"
+  chmod -R a+rX "$E2E_DIR/inst"
+fi
+hacks=$prefix/libexec/xscreensaver
+[ -x "$hacks/vornel" ] || fail "no program in $hacks"
+[ -f "$hacks/vornel.installed" ] || fail "the install left no vornel.installed beside the program"
+[ ! -e "$hacks/Vornel.ini" ] || fail "a settings file stands beside the installed program before the test"
+[ -w "$hacks" ] || fail "$hacks cannot be written by $(id -un): the test needs the administrator's view"
+
+# The normal user: "nobody" when the test runs as root, else the test's own user with a home of
+# its own. Each user has a home and a lock folder of their own.
+as_user=()
+[ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+mkdir -p "$E2E_DIR/admin/home" "$E2E_DIR/user/home"
+mkdir -m 700 "$E2E_DIR/admin/run" "$E2E_DIR/user/run"
+[ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$E2E_DIR/user"
+
+# start WHO ARGS...: the installed program as the administrator or the user, in the background.
+start() {
+  local who=$1 run=()
+  shift
+  [ "$who" = user ] && run=("${as_user[@]}")
+  "${run[@]}" env -u XDG_CONFIG_HOME -u XSCREENSAVER_WINDOW HOME="$E2E_DIR/$who/home" \
+    XDG_RUNTIME_DIR="$E2E_DIR/$who/run" "$hacks/vornel" "$@" >>"$E2E_DIR/vornel.out" 2>&1 &
+  E2E_PID=$!
+  E2E_PIDS+=("$E2E_PID")
+}
+
+# lit_pixels: how many pixels of the screen are lit now.
+lit_pixels() {
+  x11_shot "$E2E_DIR/shot.png"
+  convert "$E2E_DIR/shot.png" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+# wait_lit MIN: waits (generously: a first frame on a loaded machine) until at least MIN pixels
+# are lit, and prints the count.
+wait_lit() {
+  local n i
+  for i in $(seq 1 300); do
+    n=$(lit_pixels)
+    [ "$n" -ge "$1" ] && { echo "$n"; return 0; }
+    kill -0 "$E2E_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+nothing_beside() {
+  [ ! -e "$hacks/Vornel.ini" ] || fail "$1 made $hacks/Vornel.ini ($(stat -c %U "$hacks/Vornel.ini"))"
+}
+
+admin_ini=$E2E_DIR/admin/home/.config/vornel/Vornel.ini
+user_ini=$E2E_DIR/user/home/.config/vornel/Vornel.ini
+
+# The administrator's dialog: it opens, 3 particles are saved, and the file is the home's.
+start admin -c
+wid=$(x11_wait_window '^Vornel$') || fail "no dialog: $(tail -n3 "$E2E_DIR/vornel.out")"
+nothing_beside "the dialog's start"
+e2e_replace_text "$wid" 140 65 3    # txtNP: number of particles
+e2e_click_in "$wid" 240 212         # Save
+x11_wait_exit "$E2E_PID" 10 || fail "the dialog still runs after Save"
+[ "$E2E_RC" = 0 ] || fail "status $E2E_RC after Save: $(tail -n3 "$E2E_DIR/vornel.out")"
+nothing_beside "the dialog's Save"
+[ "$(x11_hex "$admin_ini" | cut -c1-5)" = "02 00" ] || fail "the dialog did not save into $admin_ini"
+
+# The administrator's saver, in its own window (a click ends it) and on the root window.
+start admin /s
+x11_wait_window '^Vornel$' >/dev/null || fail "no saver window: $(tail -n3 "$E2E_DIR/vornel.out")"
+wait_lit 1 >/dev/null || fail "the saver drew nothing"
+xdotool mousemove 400 300 click 1
+x11_wait_exit "$E2E_PID" 10 || fail "the saver did not end after a click"
+nothing_beside "the saver"
+start admin -root
+wait_lit 1 >/dev/null || fail "nothing drawn on the root window: $(tail -n3 "$E2E_DIR/vornel.out")"
+kill -TERM "$E2E_PID"
+x11_wait_exit "$E2E_PID" 10 || fail "the saver on the root window did not end on SIGTERM"
+nothing_beside "the saver on the root window"
+
+# The normal user's own settings, 200 particles that wrap round the edges: a run shows them, not
+# the single dot of an empty file nor the administrator's 3 particles.
+mkdir -p "$(dirname "$user_ini")"
+x11_settings "$user_ini" 199 0 -1 0 0 0 0 0 0 1 0
+[ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$E2E_DIR/user/home"
+start user -root
+own=$(wait_lit 100) || fail "the user's run does not show their 200 particles: $(lit_pixels) pixels lit"
+kill -TERM "$E2E_PID"
+x11_wait_exit "$E2E_PID" 10 || fail "the user's saver did not end on SIGTERM"
+nothing_beside "the user's saver"
+
+# A file put beside the program on purpose (one particle, everything off) wins for every user.
+# Only in a folder of the test's own: the package's /usr stays as the package left it.
+if [ -z "${VORNEL_INSTALLED_PREFIX:-}" ]; then
+  x11_settings "$hacks/Vornel.ini" 0 0 0 0 0 0 0 0 0 1 0
+  chmod 644 "$hacks/Vornel.ini"
+  start user -root
+  wait_lit 1 >/dev/null || fail "nothing drawn with the administrator's file"
+  sleep 0.5
+  shared=$(lit_pixels)
+  [ "$shared" -lt 30 ] || fail "$shared pixels lit: the user's run did not read the administrator's file"
+  kill -TERM "$E2E_PID"
+  x11_wait_exit "$E2E_PID" 10 || fail "the saver did not end on SIGTERM"
+  [ "$(x11_hex "$hacks/Vornel.ini")" = "$(printf '00 %.0s' $(seq 1 18))01 00 00 00" ] ||
+    fail "the administrator's file changed: $(x11_hex "$hacks/Vornel.ini")"
+fi
+echo "ok: nothing beside $hacks after the administrator's dialog and saver; the user's run lit $own pixels"

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The Debian package of this build: scripts/package writes it; it holds exactly what the install
+# rule installs (the program stripped), in Debian's places, with the libraries' packages as
+# dependencies and XScreenSaver suggested; lintian finds no error in it. As root it is installed
+# the way a user does (apt-get install ./vornel_*.deb), the end-to-end tests of XScreenSaver and
+# of the installed copy's settings run against /usr, and it is removed again, also when a check
+# fails. Without root the same tests run against the package's files unpacked with dpkg-deb.
+set -euo pipefail
+: "${VORNEL_SOURCE:?VORNEL_SOURCE must name the source folder}"
+: "${VORNEL_BUILD:?VORNEL_BUILD must name the build folder}"
+work=$(mktemp -d /tmp/vornel-package.XXXXXX)
+# Readable to the user the XScreenSaver test runs its daemon as, for the unpacked files.
+chmod 755 "$work"
+installed=
+cleanup() {
+  local status=$?
+  if [ -n "$installed" ]; then
+    if ! flock /tmp/apt.lock apt-get purge -y -qq vornel >"$work/purge.log" 2>&1; then
+      echo "FAIL: the package could not be removed: $(tail -n5 "$work/purge.log")" >&2
+      status=1
+    elif [ -e /usr/libexec/xscreensaver/vornel ] || [ -e /usr/libexec/xscreensaver/Vornel.ini ]; then
+      echo "FAIL: files stayed in /usr/libexec/xscreensaver after the removal" >&2
+      status=1
+    fi
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+deb=$(JOBS=2 "$VORNEL_SOURCE/scripts/package" "$VORNEL_BUILD" "$work/out" | tail -n1)
+[ -f "$deb" ] || fail "scripts/package wrote no package ($deb)"
+case $(basename "$deb") in vornel_*_amd64.deb) ;; *) fail "the package is named $(basename "$deb")" ;; esac
+
+# Exactly what "cmake --install" puts below /usr, every file where Debian wants it; the program is
+# the same but stripped, so only its presence and mode count.
+dpkg-deb -x "$deb" "$work/root"
+cmake --install "$VORNEL_BUILD" --prefix "$work/cmake/usr" >/dev/null
+diff <(cd "$work/root" && find . -type f | sort) <(cd "$work/cmake" && find . -type f | sort) ||
+  fail "the package and cmake --install hold different files"
+for f in $(cd "$work/root" && find . -type f ! -path ./usr/libexec/xscreensaver/vornel); do
+  cmp -s "$work/root/$f" "$work/cmake/$f" || fail "$f differs from what cmake --install puts there"
+done
+usr=$work/root/usr
+for f in libexec/xscreensaver/vornel libexec/xscreensaver/vornel.installed \
+         share/xscreensaver/config/vornel.xml share/man/man6/vornel.6.gz share/doc/vornel/copyright; do
+  [ -f "$usr/$f" ] || fail "no /usr/$f in the package"
+done
+[ "$(stat -c %a "$usr/libexec/xscreensaver/vornel")" = 755 ] || fail "the program is not mode 755"
+gzip -t "$usr/share/man/man6/vornel.6.gz" || fail "the manual page is not gzipped"
+warnings=$(MANWIDTH=80 man --warnings -l "$usr/share/man/man6/vornel.6.gz" 2>&1 >/dev/null || true)
+[ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
+
+# Every library the program needs comes from a package that it depends on.
+depends=$(dpkg-deb -f "$deb" Depends)
+[ "$(dpkg-deb -f "$deb" Suggests)" = xscreensaver ] || fail "Suggests: $(dpkg-deb -f "$deb" Suggests)"
+for lib in $(readelf -d "$usr/libexec/xscreensaver/vornel" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  # No early exit in the readers of these pipes: the writer would die of SIGPIPE, which
+  # pipefail turns into a failure.
+  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64/ && !p { p = $NF } END { print p }')
+  [ -n "$path" ] || fail "cannot find $lib"
+  # dpkg knows a file by the path its package gave, which may be the one behind a link.
+  owner=$(dpkg -S "$path" 2>/dev/null | sed -n '1s/:.*//p') ||
+    owner=$(dpkg -S "$(readlink -f "$path")" | sed -n '1s/:.*//p')
+  sed -E 's/ *\([^)]*\)//g; s/ *\| */\n/g; s/, */\n/g' <<<"$depends" | grep -Fx "$owner" >/dev/null ||
+    fail "$lib comes from $owner, which Depends ($depends) lacks"
+done
+
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+  grep -E '^[EW]:' "$work/lintian.log" || true
+else
+  echo "lintian is not installed: its check is left out"
+fi
+
+e2e() {
+  local script
+  for script in test_host_xscreensaver test_installed_copy; do
+    env E2E_BIN="$VORNEL_BUILD/bin" E2E_LIB="$VORNEL_SOURCE/tests/e2e/lib.sh" VORNEL_INSTALLED_PREFIX="$1" \
+      bash "$VORNEL_SOURCE/tests/e2e/$script.sh" || fail "$script against $1"
+  done
+}
+
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+  if dpkg-query -W -f='${Status}' vornel 2>/dev/null | grep -q 'install ok installed'; then
+    echo "vornel is installed on this machine already: it is left alone, and the package's files are tested unpacked"
+    e2e "$usr"
+  else
+    installed=1
+    DEBIAN_FRONTEND=noninteractive flock /tmp/apt.lock apt-get install -y -qq --no-install-recommends "$deb" \
+      >"$work/install.log" 2>&1 || fail "apt-get install: $(tail -n5 "$work/install.log")"
+    [ "$(dpkg-query -W -f='${Version}' vornel)" = "$(dpkg-deb -f "$deb" Version)" ] || fail "not installed"
+    [ -x /usr/libexec/xscreensaver/vornel ] || fail "apt-get installed no /usr/libexec/xscreensaver/vornel"
+    e2e /usr
+  fi
+else
+  echo "not root: the package's files are tested unpacked"
+  e2e "$usr"
+fi
+echo "ok: $(basename "$deb"), Depends: $depends"
