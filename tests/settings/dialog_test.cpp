@@ -174,7 +174,8 @@ TEST(ParseNumber, RejectsEverythingElse) {
       "",     " ",    "\t",   "+",    "-",    ".",    " . ",  "+.",   "-.",   "1e3",  "1E3",  "1e",
       "e3",   "0x10", "0X1A", "1,5",  "1,000", "inf", "-inf", "Infinity", "nan", "NaN",  "--1",  "+-1",
       "-+1",  "1 2",  "1. 5", "- 1",  "1..2", "1.2.3", "12a", "a12",  "\n5",  "5\n",  "5\r",  "1_000",
-      "$5",   "5%",   "\xC2\xA0" "5",
+      "$5",   "5%",
+      "\u00A05",  // a no-break space (UTF-8), then 5: \u takes exactly four hex digits
   };
   for (const char* text : cases) {
     SCOPED_TRACE(std::string("\"") + text + "\"");

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "sim/gravity.h"
 #include "sim/merge.h"
 #include "sim/numeric.h"
+#include "sim/thread_pool.h"
 #include "sim_test_support.h"
 #include "tests/support/allocation_counter.h"
 
@@ -69,9 +73,16 @@ TEST_F(NoAllocation, MergingOnceTheSizeHasBeenSeen) {
   EXPECT_LT(w.S.ParticleMax, 1400);
 }
 
-// The counter sees allocations at all (else the tests above would pass for nothing).
+// The counter sees allocations at all (else the tests above would pass for nothing), and on
+// the pool's workers too, where the gravity passes run.
 TEST_F(NoAllocation, TheCounterCounts) {
   EXPECT_GT(AllocationsOf([] { World w = Crowd(10, 4); }), 0);
+  ThreadPool pool(3);
+  std::vector<std::unique_ptr<int>> kept(3);
+  auto job = [&](int part) {
+    if (part != 0) kept[static_cast<std::size_t>(part)] = std::make_unique<int>(part);
+  };
+  EXPECT_EQ(2, AllocationsOf([&] { pool.Run(job); }));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Counts the allocations made through the global operator new, on every thread. A test program
 // that lists allocation_counter.cpp among its sources replaces operator new for the whole
-// program; counting is off except inside AllocationsOf.
+// program (under ThreadSanitizer it counts through the sanitizer allocator's hooks instead, and
+// malloc's blocks with operator new's); counting is off except inside AllocationsOf.
 
 #include <atomic>
 
