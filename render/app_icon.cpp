@@ -134,9 +134,10 @@ float Inside(float x, float y, float margin) {
 
 IconImage DrawAppIcon(int side) {
   assert(side >= 1);
-  // Canvas pixels per icon pixel: enough that every edge averages over many of them, and the
-  // 256-pixel icon's canvas still a few megabytes.
-  const int scale = std::max(8, 1024 / side);
+  // Canvas pixels per icon pixel: enough that every edge averages over many of them (64 at
+  // least up to 256 pixels), and the canvas at most some 2048 pixels wide beyond that, a few
+  // megabytes.
+  const int scale = std::max({2, 1024 / side, std::min(8, 2048 / side)});
   const int wide = side * scale;
   platform::Canvas canvas(wide, wide);
   canvas.SetBackColor(platform::RGB(Background.R, Background.G, Background.B));

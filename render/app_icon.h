@@ -6,6 +6,7 @@
 // channel. Standard C++ only: a build-time generator draws it on the build machine.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +23,8 @@ struct IconImage {
   std::vector<std::uint8_t> Rgba;
 };
 
-/// The icon drawn at side x side pixels (side at least 1).
+/// The icon drawn at side x side pixels (1 to 1024; other sizes than the four for a desktop
+/// that asks for them).
 IconImage DrawAppIcon(int side);
 
 }  // namespace render
