@@ -49,9 +49,9 @@ constexpr float MergedOffset = 0.022f;
 constexpr float LoneWidth = 0.094f;
 constexpr float LoneLeast = 2.2f;
 
-// The rounded square: its margin (whole icon pixels, so that the small icons' edges are sharp)
-// and the radius of its corners, in units of the side, and a rim
-// a little lighter than the night, so that the square's edge shows on a dark desktop too.
+// The rounded square: its margin (rounded down to whole icon pixels, so that the small icons'
+// edges are sharp) and the radius of its corners, in units of the side, and a rim a little
+// lighter than the night, so that the square's edge shows on a dark desktop too.
 constexpr float Margin = 1.0f / 32;
 constexpr float CornerRadius = 0.19f;
 constexpr float RimWidth = 1.0f / 80;
