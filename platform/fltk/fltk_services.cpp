@@ -13,6 +13,7 @@
 #include <FL/x.H>
 
 #include "platform/canvas.h"
+#include "platform/fltk/app_icon.h"
 #include "platform/fltk/available_memory.h"
 #include "platform/fltk/cover_window.h"
 #include "platform/fltk/host_target.h"
@@ -59,7 +60,9 @@ class FltkServices final : public Services {
   FltkServices(int argc, char** argv)
       : command_(fltk::JoinArguments(argc, argv)),
         appPath_(fltk::ExecutableFolder(argc > 0 ? argv[0] : nullptr)),
-        hostTarget_(fltk::ChooseHostTarget(std::getenv("XSCREENSAVER_WINDOW"), argc, argv)) {}
+        hostTarget_(fltk::ChooseHostTarget(std::getenv("XSCREENSAVER_WINDOW"), argc, argv)) {
+    fltk::UseAppIcon();
+  }
 
   float Timer() override { return fltk::LocalTimer(); }
   void Randomize(float seed) override { random_.Seed(seed); }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed file itself: a 64-bit Windows program for the GUI subsystem (no console), that
 # needs no DLL but the system's own, with exactly the version record of the product, the
-# 766-byte invisible pointer and a manifest that declares DPI awareness.
+# application icon first, the 766-byte invisible pointer and a manifest that declares DPI
+# awareness.
 # Usage: check_executable.sh Vornel.scr
 set -euo pipefail
 scr=${1:?usage: check_executable.sh Vornel.scr}
@@ -39,10 +40,54 @@ translation Translation 0409 1200
 TXT
 diff -u "$dir/expected.txt" "$dir/version.txt" >&2 || fail "the version record is not the product's"
 
-# The pointer: one icon image, the 744-byte image of the 766-byte icon file described (the file's
-# header and directory become the resource's group directory), every pixel transparent.
-wrestool -x --raw --type=icon "$scr" >"$dir/pointer.bin"
+# Icon groups in resource order (the first is the one Explorer shows) and the images of one.
 hex() { od -An -tx1 -v | tr -s ' \n' '  ' | sed -E 's/^ +//; s/ +$//'; }
+u16() { od -An -tu2 -j "$2" -N 2 "$1" | tr -d ' '; }
+u32() { od -An -tu4 -j "$2" -N 4 "$1" | tr -d ' '; }
+groups=$(wrestool -l --type=group_icon "$scr" | sed -nE 's/^--type=14 --name=([0-9]+) .*/\1/p' | tr '\n' ' ')
+[ "$groups" = "100 101 " ] || fail "the icon groups are '$groups', not the application icon's 100 and the pointer's 101"
+# group_images NAME: the icon resource number of each image of the group, in its order.
+group_images() {
+  wrestool -x --raw --type=group_icon --name="$1" "$scr" >"$dir/group$1.bin"
+  local count i
+  count=$(u16 "$dir/group$1.bin" 4)
+  for ((i = 0; i < count; i++)); do u16 "$dir/group$1.bin" $((6 + 14 * i + 12)); done
+}
+
+# The application icon, the first group: 16, 32, 48 and 256 pixels in 32 bits with alpha, each
+# a mostly opaque image with bright particles on it, and the images those of the generated file.
+wrestool -x --type=group_icon --name=100 "$scr" >"$dir/app.ico"
+sizes=$(icotool -l "$dir/app.ico" | sed -nE 's/.*--width=([0-9]+) --height=([0-9]+) --bit-depth=([0-9]+).*/\1x\2x\3/p' | tr '\n' ' ')
+[ "$sizes" = "16x16x32 32x32x32 48x48x32 256x256x32 " ] || fail "the application icon's images are '$sizes'"
+mkdir "$dir/app"
+icotool -x -o "$dir/app" "$dir/app.ico"
+for png in "$dir"/app/*.png; do
+  name=$(basename "$png")
+  opaque=$(convert "$png" -alpha extract -format '%[fx:mean]' info:)
+  awk -v f="$opaque" 'BEGIN { exit !(f > 0.5) }' || fail "$name: a mean alpha of $opaque, mostly transparent"
+  bright=$(convert "$png" -alpha off -separate -evaluate-sequence max -format '%[fx:int(maxima*255)]' info:)
+  [ "$bright" -gt 200 ] || fail "$name: no bright particle (brightest channel $bright)"
+done
+if [ -n "${W32_APP_ICON:-}" ]; then
+  i=0
+  for id in $(group_images 100); do
+    wrestool -x --raw --type=icon --name="$id" "$scr" >"$dir/app$id.bin"
+    size=$(u32 "$W32_APP_ICON" $((6 + 16 * i + 8)))
+    offset=$(u32 "$W32_APP_ICON" $((6 + 16 * i + 12)))
+    [ "$(stat -c %s "$dir/app$id.bin")" = "$size" ] &&
+      cmp -s -i "$offset:0" -n "$size" "$W32_APP_ICON" "$dir/app$id.bin" ||
+      fail "the application icon's image $((i + 1)) is not the generated file's"
+    i=$((i + 1))
+  done
+  [ "$i" = "$(u16 "$W32_APP_ICON" 4)" ] || fail "the group has $i images, the generated file $(u16 "$W32_APP_ICON" 4)"
+fi
+
+# The pointer, the second group: one icon image, the 744-byte image of the 766-byte icon file
+# described (the file's header and directory become the resource's group directory), every
+# pixel transparent.
+pointer=$(group_images 101)
+[ "$(wc -w <<<"$pointer")" = 1 ] || fail "the pointer's group has images '$pointer', not one"
+wrestool -x --raw --type=icon --name="$pointer" "$scr" >"$dir/pointer.bin"
 [ "$(stat -c %s "$dir/pointer.bin")" = 744 ] || fail "the pointer image has $(stat -c %s "$dir/pointer.bin") bytes"
 [ "$(head -c 16 "$dir/pointer.bin" | hex)" = "28 00 00 00 20 00 00 00 40 00 00 00 01 00 04 00" ] ||
   fail "the pointer image is not 32 x 32 in 16 colours"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/win32/blank_icon.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/dib_pixels.h"
+#include "platform/win32/icon_file.h"
 #include "platform/win32/instance_mutex.h"
 #include "platform/win32/pointers.h"
 #include "platform/win32/saver_window.h"
@@ -230,6 +232,54 @@ TEST(Win32BlankIcon, IsTheSevenHundredSixtySixByteIconOfTheDescription) {
   // Every colour pixel 0, every mask bit set.
   for (std::size_t i = 126; i < 126 + 512; ++i) ASSERT_EQ(icon[i], 0x00) << "colour byte " << i;
   for (std::size_t i = 638; i < 766; ++i) ASSERT_EQ(icon[i], 0xFF) << "mask byte " << i;
+}
+
+// The file stores rows bottom up and pixels blue, green, red, alpha; a fully transparent pixel
+// also has its mask bit set, and a mask row of 3 pixels is padded to a whole word.
+TEST(Win32IconFile, TrueColourImageIsBottomUpBgraWithTheClearPixelsMasked) {
+  std::vector<std::uint8_t> rgba(3 * 3 * 4, 0xFF);
+  auto set = [&](int x, int y, std::vector<std::uint8_t> v) {
+    std::copy(v.begin(), v.end(), rgba.begin() + (y * 3 + x) * 4);
+  };
+  set(0, 0, {1, 2, 3, 0});         // top left, clear
+  set(2, 0, {10, 20, 30, 255});    // top right
+  set(0, 2, {40, 50, 60, 128});    // bottom left
+  const IconFileImage image = TrueColourImage(3, rgba);
+  EXPECT_EQ(image.BitsPerPixel, 32);
+  EXPECT_TRUE(image.DirectoryDepth);
+  ASSERT_EQ(image.Colour.size(), 36u);
+  EXPECT_EQ(std::vector<std::uint8_t>(image.Colour.begin(), image.Colour.begin() + 4),
+            (std::vector<std::uint8_t>{60, 50, 40, 128}));
+  EXPECT_EQ(std::vector<std::uint8_t>(image.Colour.begin() + 24, image.Colour.begin() + 28),
+            (std::vector<std::uint8_t>{3, 2, 1, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(image.Colour.begin() + 32, image.Colour.end()),
+            (std::vector<std::uint8_t>{30, 20, 10, 255}));
+  EXPECT_EQ(image.Mask, (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0}));
+}
+
+// Several images: each directory entry gives its image's size and where it starts, the next
+// one right behind it; a side of 256 is written 0, and a 32-bit image names its depth.
+TEST(Win32IconFile, TheDirectoryChainsTheImages) {
+  const IconFileImage large = TrueColourImage(256, std::vector<std::uint8_t>(256 * 256 * 4, 0xFF));
+  const IconFileImage small = TrueColourImage(16, std::vector<std::uint8_t>(16 * 16 * 4, 0xFF));
+  const std::vector<std::uint8_t> file = IconFile({large, small});
+  const std::uint32_t largeSize = 40 + 256 * 256 * 4 + 256 * 32;
+  const std::uint32_t smallSize = 40 + 16 * 16 * 4 + 16 * 4;
+  ASSERT_EQ(file.size(), 6u + 2 * 16 + largeSize + smallSize);
+  EXPECT_EQ(file[4], 2);
+  const std::vector<std::uint8_t> largeEntry{0, 0, 0, 0, 1, 0, 32, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 6, file.begin() + 14), largeEntry);
+  EXPECT_EQ(U32At(file, 14), largeSize);
+  EXPECT_EQ(U32At(file, 18), 38u);
+  EXPECT_EQ(file[22], 16);
+  EXPECT_EQ(U32At(file, 30), smallSize);
+  EXPECT_EQ(U32At(file, 34), 38u + largeSize);
+  // Each image starts with its bitmap header: width, and twice the height.
+  EXPECT_EQ(U32At(file, 38), 40u);
+  EXPECT_EQ(U32At(file, 42), 256u);
+  EXPECT_EQ(U32At(file, 46), 512u);
+  EXPECT_EQ(U32At(file, 38 + largeSize + 4), 16u);
+  EXPECT_EQ(U32At(file, 38 + largeSize + 8), 32u);
 }
 
 TEST(Win32Text, Utf8AndUtf16RoundTrip) {
