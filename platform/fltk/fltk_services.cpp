@@ -61,6 +61,7 @@ class FltkServices final : public Services {
         hostTarget_(fltk::ChooseHostTarget(std::getenv("XSCREENSAVER_WINDOW"), argc, argv)) {}
 
   float Timer() override { return fltk::LocalTimer(); }
+  double ProcessorSeconds() override { return fltk::ProcessorSeconds(); }
   void Randomize(float seed) override { random_.Seed(seed); }
   float Rnd() override { return random_.Next(); }
 

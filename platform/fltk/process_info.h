@@ -1,6 +1,6 @@
 #pragma once
-// What the process knows about itself: its argument string, the folder of its executable, and
-// the signals that end it.
+// What the process knows about itself: its argument string, the folder of its executable, the
+// processor time it has used, and the signals that end it.
 
 #include <string>
 
@@ -15,6 +15,10 @@ std::string FolderOf(const std::string& path);
 /// The folder of the running executable, resolved from the binary itself (not the current
 /// folder); argv0 is only the fallback when /proc is not mounted.
 std::string ExecutableFolder(const char* argv0);
+
+/// Processor time that the process has used, every thread together, in seconds (0 if the
+/// system cannot tell).
+double ProcessorSeconds();
 
 /// SIGTERM and SIGINT end the process at once with status 128 + the signal number, except
 /// inside a TerminationHold.

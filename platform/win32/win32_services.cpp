@@ -72,6 +72,17 @@ class Win32Services final : public Services {
     return SecondsSinceMidnight((static_cast<std::uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime);
   }
 
+  double ProcessorSeconds() override {
+    // The process's own times: the C run time's clock() counts wall time here, not processor
+    // time. Kernel and user time together, every thread's, in 100 ns units.
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    auto seconds = [](const FILETIME& t) {
+      return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+  }
+
   void Randomize(float seed) override { random_.Seed(seed); }
   float Rnd() override { return random_.Next(); }
 
