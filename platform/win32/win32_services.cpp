@@ -13,6 +13,7 @@
 #include "platform/win32/command_line.h"
 #include "platform/win32/instance_mutex.h"
 #include "platform/win32/pointers.h"
+#include "platform/win32/process_time.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/settings_form.h"
 #include "platform/win32/text.h"
@@ -72,16 +73,7 @@ class Win32Services final : public Services {
     return SecondsSinceMidnight((static_cast<std::uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime);
   }
 
-  double ProcessorSeconds() override {
-    // The process's own times: the C run time's clock() counts wall time here, not processor
-    // time. Kernel and user time together, every thread's, in 100 ns units.
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-    auto seconds = [](const FILETIME& t) {
-      return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
-  }
+  double ProcessorSeconds() override { return win32::ProcessorSeconds(); }
 
   void Randomize(float seed) override { random_.Seed(seed); }
   float Rnd() override { return random_.Next(); }
