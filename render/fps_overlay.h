@@ -24,7 +24,9 @@ struct FrameRateMeter {
 
 /// Counts a frame drawn when Timer read now and the process had used cpuSeconds of processor
 /// time. Once a second or more has passed since the span opened, the span's figures replace
-/// the shown ones and this frame opens the next span.
+/// the shown ones and this frame opens the next span. Timer is a single: late in the day it
+/// moves in steps of 1/128 s, under 1 % of a span. The fade-out between two runs draws no
+/// frame, so the span that holds it shows that second's lower rate.
 void CountFrame(FrameRateMeter& m, float now, double cpuSeconds);
 
 /// The box's two lines: "FPS: 99.7" (one decimal) and "CPU: 12%" (whole percent of one
