@@ -4,6 +4,7 @@
 
 #include "render/camera.h"
 #include "render/draw_frame.h"
+#include "render/fps_overlay.h"
 #include "render/wait.h"
 #include "sim/gravity.h"
 #include "sim/merge.h"
@@ -90,6 +91,13 @@ FrameResult Frame(RunState& st, platform::Services& rt, platform::Canvas& window
     StageTimer t(st.Timings, &FrameTimings::Drawing);
     if (w.S.StretchToFit == sim::True) render::StretchToFitViewport(window, st.Cam);
     render::DrawFrame(window, rt.Screen(), w, st.Cam.CenterX, st.Cam.CenterY);
+    if (st.ShowFps) {
+      // Counted on Timer, the clock that paces the frames: on the offscreen renderer's
+      // virtual clock that makes it frames per virtual second, the same in every run. The box
+      // is drawn over the finished frame and reads nothing that the simulation writes.
+      render::CountFrame(st.Fps, rt.Timer(), rt.ProcessorSeconds());
+      render::DrawFpsOverlay(window, st.Fps);
+    }
   }
   WaitSeconds(rt, 0.01f);
   rt.DoEvents();

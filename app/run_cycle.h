@@ -8,6 +8,7 @@
 
 #include "platform/canvas.h"
 #include "platform/services.h"
+#include "render/fps_overlay.h"
 #include "settings/settings.h"
 #include "sim/particle.h"
 
@@ -25,7 +26,8 @@ struct FrameTimings {
 struct RunState {
   sim::World W;                      ///< settings globals, population, phase counters
   settings::Settings Loaded;         ///< the run's settings as loaded, with the options applied
-  bool ShowFps = false;              ///< --fps was given: the run is to show its frame rate
+  bool ShowFps = false;              ///< --fps was given: every frame shows the frame rate
+  render::FrameRateMeter Fps;        ///< what that box shows; kept across restarts
   std::int16_t Running = 0;          ///< the frame loop goes on while this equals True
   std::int16_t FadeLevel = 0;        ///< 0 in a run, up to 500 while brightening
   sim::CameraValues Cam;             ///< this frame's camera values

@@ -382,6 +382,20 @@ void Canvas::PSet(float x, float y, Colour colour) {
   ++generation_;
 }
 
+void Canvas::FillRect(Rect r, Colour colour) {
+  // Clipped in 64 bits: a rectangle far off the client area must not overflow on the way.
+  const long long left = std::max<long long>(r.X, 0);
+  const long long top = std::max<long long>(r.Y, 0);
+  const long long right = std::min<long long>(static_cast<long long>(r.X) + r.W, width_) - 1;
+  const long long bottom = std::min<long long>(static_cast<long long>(r.Y) + r.H, height_) - 1;
+  if (left > right || top > bottom) return;
+  const int count = static_cast<int>(right - left + 1);
+  Colour* row = pixels_.data() + static_cast<std::size_t>(top) * width_ + left;
+  for (long long y = top; y <= bottom; ++y, row += width_) FillPixels(row, count, colour);
+  MarkDrawn(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom));
+  ++generation_;
+}
+
 void Canvas::Fill(Colour colour) {
   std::fill(pixels_.begin(), pixels_.end(), colour);
   std::fill(fresh_.begin(), fresh_.end(), 0);

@@ -65,6 +65,11 @@ class Canvas {
   /// clipped to the client area; a point outside leaves no mark.
   void PSet(float x, float y, Colour colour);
 
+  /// Sets the pixels of a rectangle, clipped to the client area, to a colour: in pixels whatever
+  /// the scale, and replacing them whatever the pen (for what is drawn over the picture rather
+  /// than in it, such as the frame-rate box). Tracked like a dot, so Cls clears it.
+  void FillRect(Rect r, Colour colour);
+
   /// Clears the client area to BackColor.
   void Cls();
 

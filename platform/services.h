@@ -63,6 +63,9 @@ class Services : public RandomSource, public EventPump {
  public:
   /// Seconds since local midnight, single precision; back to 0 at midnight.
   virtual float Timer() = 0;
+  /// Processor time that the process has used since it started, every thread together, in
+  /// seconds: the frame-rate counter's share of a core.
+  virtual double ProcessorSeconds() = 0;
   /// Seeds Rnd.
   virtual void Randomize(float seed) = 0;
   /// DoEvents that may block for the first event for at most maxSeconds (Wait's pump: the

@@ -65,6 +65,7 @@ class FltkServices final : public Services {
   }
 
   float Timer() override { return fltk::LocalTimer(); }
+  double ProcessorSeconds() override { return fltk::ProcessorSeconds(); }
   void Randomize(float seed) override { random_.Seed(seed); }
   float Rnd() override { return random_.Next(); }
 

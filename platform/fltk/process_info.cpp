@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace platform::fltk {
@@ -98,6 +99,13 @@ TerminationHold::TerminationHold() {
 TerminationHold::~TerminationHold() {
   const int kept = holdState.exchange(NoHold);
   if (kept > 0) _exit(128 + kept);
+}
+
+double ProcessorSeconds() {
+  // The process clock sums every thread's time: the gravity workers' with the main thread's.
+  timespec t{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 }  // namespace platform::fltk

@@ -1,6 +1,6 @@
 #pragma once
-// What the process knows about itself: its argument string, the folder of its executable, and
-// the signals that end it.
+// What the process knows about itself: its argument string, the folder of its executable, the
+// processor time it has used, and the signals that end it.
 
 #include <string>
 
@@ -20,6 +20,10 @@ std::string ExecutableFolder(const char* argv0);
 /// puts there: the copy was installed (by the package or `cmake --install`), its folder is the
 /// machine's, and it never makes a settings file there.
 bool InstalledCopy(const std::string& executableFolder);
+
+/// Processor time that the process has used, every thread together, in seconds (0 if the
+/// system cannot tell).
+double ProcessorSeconds();
 
 /// SIGTERM and SIGINT end the process at once with status 128 + the signal number, except
 /// inside a TerminationHold.

@@ -34,6 +34,11 @@ class HeadlessServices : public Services {
     /// What the user does in the settings dialog: edits the model and may press Save (call the
     /// handler). Without it the dialog is closed with the close box at once.
     std::function<void(settings::DialogModel&, const SaveHandler&)> Dialog;
+    /// What ProcessorSeconds reports, for tests that script it. Without it the figure is 0:
+    /// on the virtual clock computing takes no time and every wait is a jump, so a run uses no
+    /// processor time per virtual second, and a frame-rate box in a rendered picture is the
+    /// same in every run, as the rest of the picture is.
+    std::function<double()> ProcessorSeconds;
     /// Also called with every warning as it comes (the offscreen renderer prints them).
     std::function<void(const std::string&)> OnWarning;
   };
@@ -44,6 +49,7 @@ class HeadlessServices : public Services {
   void ClickAt(double time) { clicks_.push_back(time); }
 
   float Timer() override;
+  double ProcessorSeconds() override { return options_.ProcessorSeconds ? options_.ProcessorSeconds() : 0.0; }
   void Randomize(float seed) override;
   float Rnd() override { return random_.Next(); }
   void DoEvents() override;

@@ -15,6 +15,7 @@
 #include "platform/win32/cover_window.h"
 #include "platform/win32/instance_mutex.h"
 #include "platform/win32/pointers.h"
+#include "platform/win32/process_time.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/settings_form.h"
 #include "platform/win32/text.h"
@@ -87,6 +88,8 @@ class Win32Services final : public Services {
     if (!FileTimeToLocalFileTime(&utc, &local)) local = utc;
     return SecondsSinceMidnight((static_cast<std::uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime);
   }
+
+  double ProcessorSeconds() override { return win32::ProcessorSeconds(); }
 
   void Randomize(float seed) override { random_.Seed(seed); }
   float Rnd() override { return random_.Next(); }

@@ -10,6 +10,7 @@
 
 #include "../app/app_fixture.h"
 #include "render/draw_frame.h"
+#include "render/fps_overlay.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ std::vector<Colour> FullRedraw(const Canvas& window, platform::Services& rt,
   }
   c.SetMergePen(window.MergePen());
   // The frame that reaches FadeLevel 500 leaves for the fade-out without drawing.
-  if (st.FadeLevel < 500) render::DrawFrame(c, rt.Screen(), st.W, st.Cam.CenterX, st.Cam.CenterY);
+  if (st.FadeLevel < 500) {
+    render::DrawFrame(c, rt.Screen(), st.W, st.Cam.CenterX, st.Cam.CenterY);
+    if (st.ShowFps) render::DrawFpsOverlay(c, st.Fps);
+  }
   return c.Pixels();
 }
 
@@ -79,6 +83,7 @@ struct RunCase {
   std::int16_t wrap, bounce, center, stretch, tailTrail, collisions;
   bool allPhases;  // as many collision phases as particles: the run ends from its first frame
   int frames;
+  bool fps = false;  // with --fps: the frame-rate box over every frame
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
@@ -116,14 +121,17 @@ TEST_P(DamageRun, EveryFrameEqualsAFullRedrawAndEveryPumpShowsIt) {
     PresentingServices rt(o);
 
     app::MainOptions mo;
+    if (rc.fps) mo.Arguments = {"--fps"};
     long long seen = 0;
     int mismatches = 0;
     int firstMismatch = -1;
     int runs = 0;
     bool brightened = false;
     mo.AfterSpawn = [&](app::RunState&) { ++runs; };
+    bool counted = false;
     mo.AfterFrame = [&](app::RunState& st, Canvas& window) {
       brightened = brightened || st.FadeLevel > 0;
+      counted = counted || st.Fps.Started;
       if (window.Pixels() != FullRedraw(window, rt, st)) {
         if (firstMismatch < 0) firstMismatch = static_cast<int>(seen);
         ++mismatches;
@@ -131,6 +139,7 @@ TEST_P(DamageRun, EveryFrameEqualsAFullRedrawAndEveryPumpShowsIt) {
       if (++seen >= rc.frames) rt.End(0);
     };
     ASSERT_EQ(RunMain(rt, mo), 0);
+    EXPECT_EQ(counted, rc.fps) << "the frame-rate box is drawn exactly when asked for";
     EXPECT_EQ(mismatches, 0) << "first at frame " << firstMismatch;
     EXPECT_EQ(rt.Mismatches, 0) << "of " << rt.Presents << " presentations, first "
                                 << rt.FirstMismatch;
@@ -154,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"StretchAndCentre", 0, 0, -1, -1, -1, 0, false, 200},
         RunCase{"TrailsNeverShifted", -1, 0, 0, 0, 1, 0, false, 200},
         RunCase{"BrightenFadeRestartWrap", -1, 0, 0, 0, -1, -1, true, 700},
-        RunCase{"BrightenFadeRestartStretch", 0, 0, 0, -1, 0, -1, true, 650}),
+        RunCase{"BrightenFadeRestartStretch", 0, 0, 0, -1, 0, -1, true, 650},
+        RunCase{"FrameRateOverWrapTrails", -1, 0, 0, 0, -1, 0, false, 300, true},
+        RunCase{"FrameRateOverCentreCamera", 0, 0, -1, 0, -1, -1, false, 300, true},
+        RunCase{"FrameRateBrightenFadeRestartStretch", 0, 0, 0, -1, -1, -1, true, 650, true}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

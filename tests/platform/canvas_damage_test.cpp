@@ -16,7 +16,8 @@
 namespace platform {
 namespace {
 
-// A dot as it was asked for, with the state of the canvas that decides its pixels.
+// A dot as it was asked for, with the state of the canvas that decides its pixels; or, with
+// Fill set, a filled rectangle of pixels, which neither the scale nor the pen moves.
 struct DotOp {
   float X, Y;
   Colour C;
@@ -24,6 +25,8 @@ struct DotOp {
   bool Merge;
   int Mode;
   float Left, Top, ScaleW, ScaleH;
+  bool Fill = false;
+  Rect R{};
 };
 
 // The image a canvas that clears everything would show: the background, then every dot drawn
@@ -32,6 +35,10 @@ std::vector<Colour> FullRedraw(int w, int h, Colour back, const std::vector<DotO
   Canvas c(w, h);
   c.SetBackColor(back);
   for (const DotOp& d : dots) {
+    if (d.Fill) {
+      c.FillRect(d.R, d.C);
+      continue;
+    }
     if (d.Mode == 3) {
       c.SetScaleMode(3);
     } else {
@@ -50,6 +57,17 @@ std::vector<Colour> FullRedraw(int w, int h, Colour back, const std::vector<DotO
 // The pixels of the whole tiles, clipped to the client area, that a dot's box reaches: the
 // tiles its drawing changes. The box is placed as the dot rule places it.
 void MarkDotTiles(const DotOp& d, int width, int w, int h, std::vector<std::uint8_t>& mask) {
+  if (d.Fill) {
+    const int x0 = std::max(d.R.X, 0), x1 = std::min(d.R.X + d.R.W, w) - 1;
+    const int y0 = std::max(d.R.Y, 0), y1 = std::min(d.R.Y + d.R.H, h) - 1;
+    if (x0 > x1 || y0 > y1) return;
+    for (int y = y0 / Canvas::TileSize * Canvas::TileSize; y < std::min((y1 / Canvas::TileSize + 1) * Canvas::TileSize, h); ++y) {
+      for (int x = x0 / Canvas::TileSize * Canvas::TileSize; x < std::min((x1 / Canvas::TileSize + 1) * Canvas::TileSize, w); ++x) {
+        mask[static_cast<std::size_t>(y) * w + x] = 1;
+      }
+    }
+    return;
+  }
   const double px = (static_cast<double>(d.X) - d.Left) * w / d.ScaleW;
   const double py = (static_cast<double>(d.Y) - d.Top) * h / d.ScaleH;
   if (!std::isfinite(px) || !std::isfinite(py)) return;
@@ -127,7 +145,19 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
 
   for (int step = 0; step < 1500; ++step) {
     const int op = uniform(0, 99);
-    if (op < 70) {
+    if (op < 8) {
+      // The frame-rate box's fill: in pixels, over any pen and scale, now and then off the
+      // edges or empty.
+      DotOp d{};
+      d.Fill = true;
+      d.R = Rect{uniform(-30, w + 5), uniform(-30, h + 5), uniform(-2, 60), uniform(-2, 50)};
+      d.C = colour();
+      c.SetMergePen(uniform(0, 1) != 0);
+      c.FillRect(d.R, d.C);
+      sinceClear.push_back(d);
+      MarkDotTiles(d, 0, w, h, changed);
+      MarkDotTiles(d, 0, w, h, drawn);
+    } else if (op < 70) {
       DotOp d{};
       d.X = static_cast<float>(real(-40, w + 40));
       d.Y = static_cast<float>(real(-40, h + 40));

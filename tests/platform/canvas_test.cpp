@@ -333,6 +333,45 @@ TEST(CanvasMergePen, OrsIntoALightBackgroundAndOffReplaces) {
   }
 }
 
+TEST(CanvasFillRect, FillsPixelsWhateverTheScaleAndPenClippedAtEveryEdge) {
+  const Colour background = RGB(0x80, 0x40, 0x21);
+  const Colour fill = RGB(0x01, 0x02, 0x03);
+  constexpr int Big = std::numeric_limits<int>::max();
+  constexpr int Small = std::numeric_limits<int>::min();
+  struct Case {
+    const char* name;
+    Rect r;
+    int left, top, right, bottom;  // the pixels expected, inclusive; right < left for none
+  } const cases[] = {
+      {"inside", {2, 3, 4, 2}, 2, 3, 5, 4},
+      {"over the top left corner", {-5, -5, 7, 6}, 0, 0, 1, 0},
+      {"over the bottom right corner", {8, 9, 50, 50}, 8, 9, 9, 9},
+      {"the whole area and more", {-1000, -1000, Big, Big}, 0, 0, 9, 9},
+      {"ending just left of it", {Small, 0, Big, 5}, 0, 0, -1, 0},
+      {"from far right", {Big, 0, Big, 5}, 0, 0, -1, 0},
+      {"empty", {3, 3, 0, 4}, 0, 0, -1, 0},
+      {"negative size", {3, 3, -2, 4}, 0, 0, -1, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas c(10, 10);
+    c.SetBackColor(background);
+    // A user scale and the merge pen, which a dot would follow: the fill does not.
+    c.SetMergePen(true);
+    c.SetScaleLeft(-100);
+    c.SetScaleWidth(3);
+    c.FillRect(k.r, fill);
+    for (int y = 0; y < 10; ++y) {
+      for (int x = 0; x < 10; ++x) {
+        const bool in = x >= k.left && x <= k.right && y >= k.top && y <= k.bottom;
+        ASSERT_EQ(c.Pixel(x, y), in ? fill : background) << x << ", " << y;
+      }
+    }
+    c.Cls();
+    for (Colour p : c.Pixels()) ASSERT_EQ(p, background);
+  }
+}
+
 TEST(CanvasClear, ClsFillsWithBackColorAndKeepsTheScaleAndPen) {
   Canvas c(30, 20);
   c.SetBackColor(RGB(3, 3, 3));

@@ -1,4 +1,5 @@
-// The argument string, the executable's folder, and the signals that end the process.
+// The argument string, the executable's folder, the processor time, and the signals that end
+// the process.
 
 #include "platform/fltk/process_info.h"
 
@@ -7,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +143,29 @@ TEST(ProcessInfoTest, ATerminationSignalInsideAHoldEndsTheProcessWhenTheHoldEnds
     // The holder went on to the hold's end, and not one step further.
     EXPECT_EQ(written, "held") << c.Name;
   }
+}
+
+TEST(ProcessInfoTest, ProcessorTimeCountsEveryThreadInSeconds) {
+  // A worker spins for 0.2 s of its own processor time while this thread sleeps in join: the
+  // process's figure rises by that much, and by no more than two busy threads could give in
+  // the wall time that passed (seconds, not milliseconds or ticks).
+  const auto wallStart = std::chrono::steady_clock::now();
+  const double before = ProcessorSeconds();
+  std::thread worker([] {
+    auto threadSeconds = [] {
+      timespec t{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double start = threadSeconds();
+    volatile unsigned sink = 0;
+    while (threadSeconds() - start < 0.2) sink = sink + 1;
+  });
+  worker.join();
+  const double used = ProcessorSeconds() - before;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  EXPECT_GE(used, 0.2);
+  EXPECT_LE(used, 2 * wall + 0.01);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ class FakeServices : public platform::Services {
   }
 
   // Not used by the code under test.
+  double ProcessorSeconds() override { return 0; }
   float Rnd() override { return 0; }
   void Randomize(float) override {}
   void MsgBox(const std::string&) override {}

@@ -57,6 +57,38 @@ sed -n '/"Particles"/,$p' "$dir/rt.json" >"$dir/rt.particles"
 cmp -s "$dir/a.particles" "$dir/rt.particles" || fail "population round trip changed the particles"
 grep -q "\"ParticleMax\": $(grep -m1 '^ "ParticleMax"' "$dir/a.json" | tr -dc '0-9-')," "$dir/rt.json" || fail "round trip changed ParticleMax"
 
+# --fps: the frame-rate box in the bottom left corner of the PNG, the same in every run (the
+# virtual clock), and nothing else changed: the dump is the same, and so is every pixel outside
+# the box. At 640x480 a font cell is one pixel: the box is 63x20 at (2, 458). Enough particles
+# and trails that the corner is not empty without the box.
+fps_run() {
+  "$render" --settings "$dir/s.ini" --size 640x480 --seed 5 --frames 150 --particles 500 --tail-length 30 \
+    --trails --wrap "$@"
+}
+fps_run --dump "$dir/nofps.json" --png "$dir/nofps.png"
+fps_run --dump "$dir/fps1.json" --png "$dir/fps1.png" --fps
+fps_run --dump "$dir/fps2.json" --png "$dir/fps2.png" --fps
+cmp -s "$dir/nofps.json" "$dir/fps1.json" || fail "--fps changed the simulation"
+cmp -s "$dir/fps1.png" "$dir/fps2.png" || fail "--fps pictures differ from run to run"
+box='rectangle 2,458 64,477'
+outside=$(convert "$dir/nofps.png" -fill black -draw "$box" "$dir/fps1.png" -fill black -draw "$box" \
+  -compose difference -composite -format '%[fx:maxima]' info:)
+[ "$outside" = 0 ] || fail "--fps changed pixels outside its box"
+# count_not FILE COLOURS...: how many pixels of the box's region have none of the colours
+# (each is first made rgb(1,2,3), a colour that no dot has: the renderer floors at 32).
+count_not() {
+  local file=$1 c args=()
+  shift
+  for c in "$@"; do args+=(-fill 'rgb(1,2,3)' -opaque "$c"); done
+  convert "$file" -crop 63x20+2+458 +repage "${args[@]}" -fill white +opaque 'rgb(1,2,3)' \
+    -fill black -opaque 'rgb(1,2,3)' -colorspace Gray -format '%[fx:round(mean*w*h)]' info:
+}
+[ "$(count_not "$dir/nofps.png" black)" -gt 20 ] || fail "no particle in the corner to hide: the check below would be empty"
+# Inside: opaque black with white text, a fair share of it lit.
+[ "$(count_not "$dir/fps1.png" black white)" = 0 ] || fail "the box lets particles through"
+white=$(( 63 * 20 - $(count_not "$dir/fps1.png" white) ))
+awk -v n="$white" 'BEGIN { exit !(n >= 100 && n <= 400) }' || fail "the box holds $white white pixels, not two lines of text"
+
 # Per-frame images.
 "$render" --settings "$dir/s.ini" --size 64x48 --frames 3 --png "$dir/f%03d.png"
 for f in 001 002 003; do [ -s "$dir/f$f.png" ] || fail "frame image $f missing"; done

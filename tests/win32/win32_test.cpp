@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -16,6 +18,7 @@
 #include "platform/win32/icon_file.h"
 #include "platform/win32/instance_mutex.h"
 #include "platform/win32/pointers.h"
+#include "platform/win32/process_time.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/settings_form.h"
 #include "platform/win32/text.h"
@@ -160,6 +163,33 @@ TEST(Win32Units, TimerIsTheSecondsSinceLocalMidnight) {
     SCOPED_TRACE(c.Time);
     EXPECT_EQ(SecondsSinceMidnight(c.Time), c.Seconds);
   }
+}
+
+TEST(Win32ProcessTime, CountsEveryThreadInSeconds) {
+  // A worker spins for 0.2 s of its own processor time while this thread sleeps in join: the
+  // process's figure rises by that much, and by no more than two busy threads could give in
+  // the wall time that passed (seconds, not the 100 ns units of the system's figures).
+  const auto wallStart = std::chrono::steady_clock::now();
+  const double before = ProcessorSeconds();
+  std::thread worker([] {
+    auto threadSeconds = [] {
+      FILETIME created, exited, kernel, user;
+      GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+      auto s = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+      };
+      return s(kernel) + s(user);
+    };
+    const double start = threadSeconds();
+    volatile unsigned sink = 0;
+    while (threadSeconds() - start < 0.2) sink = sink + 1;
+  });
+  worker.join();
+  const double used = ProcessorSeconds() - before;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  EXPECT_GE(used, 0.2);
+  // The system counts in ticks of its timer (often 15.6 ms), so allow a tick or two more.
+  EXPECT_LE(used, 2 * wall + 0.04);
 }
 
 TEST(Win32Pixels, CanvasColoursBecomeTheBitmapsBlueGreenRedOrder) {

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The --fps counter against an independent count of the frames: the saver runs in its own
+# full-screen window on an Xvfb of 1920 x 1080, once with the settings panel's defaults and
+# once with 200 particles (bounce, no trails, as bench/cpu_share.sh), and for each prints what
+# its box shows, read off screenshots once a second, next to the frames per wall-clock second
+# that reached the X server and the processor share from /proc over the same interval. The frames are counted by a preloaded
+# library that counts XSync calls: with shared memory the saver makes exactly one per frame
+# shown (it waits for the server to have read the last frame's image before writing the next).
+#
+# Usage: bench/fps_counter.sh [SECONDS] [BUILD_BIN]
+#   SECONDS    measured interval of each run (default 8), after 2 s of warm-up
+#   BUILD_BIN  the folder with vornel and vornel-fps-read (default build/bin)
+set -euo pipefail
+
+seconds=${1:-8}
+here=$(cd "$(dirname "$0")/.." && pwd)
+bin=${2:-$here/build/bin}
+for p in vornel vornel-fps-read; do
+  [ -x "$bin/$p" ] || { echo "fps_counter: no $bin/$p (a build with the desktop backend has both)" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/vornel-fps-counter.XXXXXX)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cat >"$work/count_sync.cpp" <<'CPP'
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <atomic>
+#include <cstdlib>
+
+// A counter in a file that the benchmark reads while the program runs.
+static std::atomic<unsigned long>* Counter() {
+  static std::atomic<unsigned long>* counter = [] {
+    const char* path = std::getenv("FRAME_COUNT_FILE");
+    int fd = path ? open(path, O_RDWR) : -1;
+    void* p = fd >= 0 ? mmap(nullptr, sizeof(unsigned long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    return p == MAP_FAILED ? nullptr : static_cast<std::atomic<unsigned long>*>(p);
+  }();
+  return counter;
+}
+
+extern "C" int XSync(Display* display, Bool discard) {
+  using Real = int (*)(Display*, Bool);
+  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XSync"));
+  if (auto* c = Counter()) c->fetch_add(1);
+  return real(display, discard);
+}
+CPP
+"${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_sync.so" "$work/count_sync.cpp" -ldl
+
+cp "$bin/vornel" "$work/vornel"
+mkdir -m 700 "$work/run" "$work/config"
+export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+
+exec {fd}>"$work/display"
+Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec {fd}>&-
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "fps_counter: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+
+frames_so_far() { od -An -tu8 -N8 "$work/frames" | tr -d ' '; }
+
+ticks=$(getconf CLK_TCK)
+# Clock ticks of user and system time a process has used (fields 14 and 15 of its stat line,
+# counted after the command name, which may hold spaces).
+cpu_ticks() {
+  local line
+  line=$(cat "/proc/$1/stat")
+  line=${line##*) }
+  set -- $line
+  echo $(( ${12} + ${13} ))
+}
+
+# measure NAME OPTIONS...: one run of the saver with --fps and the options.
+measure() {
+  local name=$1
+  shift
+  head -c 8 /dev/zero >"$work/frames"
+  FRAME_COUNT_FILE="$work/frames" LD_PRELOAD="$work/count_sync.so" "$work/vornel" --fps "$@" \
+    >"$work/$name.out" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  sleep 2
+  kill -0 "$pid" 2>/dev/null || { echo "fps_counter: $name ended: $(cat "$work/$name.out")" >&2; exit 1; }
+  local f0 t0 f1 t1 c0 c1 shown=() text i
+  c0=$(cpu_ticks "$pid")
+  f0=$(frames_so_far)
+  t0=$(date +%s.%N)
+  for i in $(seq 1 "$seconds"); do
+    sleep 1
+    import -display "$DISPLAY" -window root -crop 200x70+0+1010 "PNG24:$work/corner.png"
+    # The reader wants the whole picture: the corner goes back into a black one of the size.
+    if text=$(convert -size 1920x1080 xc:black "$work/corner.png" -geometry +0+1010 -composite \
+        -depth 8 rgb:- | "$bin/vornel-fps-read" 1920 1080); then
+      shown+=("$(echo "$text" | tr '\n' ' ' | sed -E 's/FPS: ([0-9.]+) CPU: ([0-9]+)% /\1 fps \2 %/')")
+    fi
+  done
+  f1=$(frames_so_far)
+  c1=$(cpu_ticks "$pid")
+  t1=$(date +%s.%N)
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  printf '%s: counter read %s\n' "$name" "$(IFS='|'; echo "${shown[*]}" | sed 's/|/, /g')"
+  awk -v n="$name" -v f=$((f1 - f0)) -v t0="$t0" -v t1="$t1" -v c=$((c1 - c0)) -v hz="$ticks" \
+    'BEGIN { s = t1 - t0; printf "%s: %d frames shown in %.2f s: %.1f frames per second, %.0f %% of a core (/proc)\n",
+             n, f, s, f / s, 100 * c / hz / s }'
+  sleep 0.5
+}
+
+echo "The --fps counter against the frames shown, Xvfb 1920 x 1080 x 24, $(nproc) processors"
+# The settings panel's defaults (vornel.xml), given as options so that no settings file counts.
+measure defaults --particles 300 --tail-length 50 --trails --collisions --wrap \
+  --collision-phases 1 --gravity-phases 1 --no-line-up
+measure 200-particles --particles 200 --tail-length 11 --no-trails --no-collisions --bounce \
+  --collision-phases 1 --gravity-phases 1 --no-line-up
