@@ -30,12 +30,8 @@ CPP
   "$E2E_DIR/host_window" "$@" >"$E2E_DIR/host_window.out" 2>/dev/null &
   HOST_PID=$!
   E2E_PIDS+=("$HOST_PID")
-  local i
-  for i in $(seq 1 100); do
-    [ -s "$E2E_DIR/host_window.out" ] && { HOST_WID=$(head -n1 "$E2E_DIR/host_window.out"); return 0; }
-    sleep 0.05
-  done
-  fail "the host's window did not appear"
+  x11_wait_for window "$X11_WINDOW_SECONDS" test -s "$E2E_DIR/host_window.out" || fail "the host's window did not appear"
+  HOST_WID=$(head -n1 "$E2E_DIR/host_window.out")
 }
 
 # viewable_windows: how many children of the root are mapped and viewable.
@@ -59,6 +55,9 @@ blue() {
     -colorspace Gray -format '%[fx:mean*w*h]' info:
 }
 
+# covers FILE GEOMETRY: none of the host window's blue is left in the region, or the saver ended.
+covers() { [ "$(blue "$1" "$2")" = 0 ] || x11_gone "$E2E_PID"; }
+
 # Two hundred particles that wrap round the edges.
 x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
@@ -73,14 +72,14 @@ for how in environment option; do
   else
     e2e_launch -window-id "$wid"
   fi
-  sleep 2
-  kill -0 "$E2E_PID" 2>/dev/null || fail "($how) the saver ended: $(cat "$E2E_DIR/vornel.out")"
-  x11_shot "$E2E_DIR/inside.png"
+  # The first frame fills the host's window: none of its blue is left.
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/inside.png" covers "$E2E_DIR/inside.png" 400x300+100+80 ||
+    fail "($how) the host's window is not all the saver's"
+  kill -0 "$E2E_PID" 2>/dev/null || fail "($how) the saver ended"
   [ "$(viewable_windows)" = "$windows_before" ] || fail "($how) the saver mapped a window of its own"
   [ "$(x11_count_windows '^Vornel')" = 0 ] || fail "($how) a Vornel window is visible"
   inside=$(lit "$E2E_DIR/inside.png" 400x300+100+80)
   awk -v f="$inside" 'BEGIN { exit !(f > 0 && f < 0.5) }' || fail "($how) no particles in the host's window: $inside lit"
-  [ "$(blue "$E2E_DIR/inside.png" 400x300+100+80)" = 0 ] || fail "($how) the host's window is not all the saver's"
   # Nothing outside the window changed.
   for region in 800x80+0+0 100x600+0+0 300x600+500+0 800x220+0+380; do
     convert "$E2E_DIR/before.png" -crop "$region" +repage "PNG24:$E2E_DIR/a.png"
@@ -92,17 +91,16 @@ for how in environment option; do
   if [ "$how" = environment ]; then
     # The host makes its window larger: the saver covers the new area at once.
     xdotool windowsize "$wid" 600 400
-    sleep 1
-    x11_shot "$E2E_DIR/grown.png"
-    [ "$(blue "$E2E_DIR/grown.png" 600x400+100+80)" = 0 ] || fail "the saver did not follow the window to 600 x 400"
+    x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/grown.png" covers "$E2E_DIR/grown.png" 600x400+100+80 ||
+      fail "the saver did not follow the window to 600 x 400"
     grown=$(lit "$E2E_DIR/grown.png" 600x400+100+80)
     awk -v f="$grown" 'BEGIN { exit !(f > 0) }' || fail "no particles after the window grew"
-    start=$(date +%s.%N)
+    x11_clock
+    start=$X11_CLOCK
     kill -TERM "$E2E_PID"
     x11_wait_exit "$E2E_PID" 1 || fail "the saver still runs 1 s after SIGTERM"
-    end=$(date +%s.%N)
+    elapsed=$(x11_since "$start")
     [ "$E2E_RC" = 143 ] || fail "status $E2E_RC after SIGTERM, expected 143"
-    elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
     awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "SIGTERM took ${elapsed} s"
   else
     # The host destroys its window without a signal: the saver has nowhere to draw and ends.
