@@ -30,6 +30,11 @@ trap e2e_cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  # Whether the program under test still runs, and where it waits if so.
+  if [ -n "${E2E_PID:-}" ] && [ -r "/proc/$E2E_PID/stat" ]; then
+    echo "--- the program (pid $E2E_PID) still runs: state $(awk '{print $3}' "/proc/$E2E_PID/stat"), in $(cat "/proc/$E2E_PID/wchan" 2>/dev/null)" >&2
+    [ -z "${E2E_DEBUG:-}" ] || { cat "/proc/$E2E_PID/stack"; ls -l "/proc/$E2E_PID/fd"; xwininfo -root -tree; } >&2 2>&1
+  fi
   # What the program said, if anything: why it ended, or what it was doing.
   if [ -s "${E2E_DIR:-/nonexistent}/vornel.out" ]; then
     echo "--- program output:" >&2
@@ -53,7 +58,11 @@ e2e_start() {
   cp "$E2E_BIN/vornel" "$E2E_DIR/vornel"
   # Xvfb picks a free display itself and writes its number to the descriptor we give it.
   exec {fd}>"$E2E_DIR/display"
-  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and refuses connections
+  # while it does, for longer on a loaded machine; a program started just after the previous one
+  # ended (or after the set-up's own clients) could then not open the display. A desktop always
+  # has a client connected; so has this display, in effect.
+  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   exec {fd}>&-
   x11_wait_for xvfb "$X11_WINDOW_SECONDS" test -s "$E2E_DIR/display" ||

@@ -17,8 +17,7 @@ viewable_windows() {
 # Two hundred particles that wrap round the edges.
 x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
-# A blue desktop, so that the saver's black background shows where it is drawn. The painter
-# stays connected: when the last client leaves, the server resets and the root turns black.
+# A blue desktop, so that the saver's black background shows where it is drawn.
 x11_tool paint_root -lX11 <<'CPP'
 #include <X11/Xlib.h>
 #include <cstdio>

@@ -8,22 +8,6 @@ source "$E2E_LIB"
 # through its Xinerama interface (what FLTK reads). Xvfb's own "+xinerama" with two -screen
 # options puts both screens at the origin, one over the other, so it cannot show this.
 e2e_start 1600x600
-# The monitors last while a client is connected: when the last one leaves, the server resets.
-# This one stays until the test ends, and says when it is connected.
-x11_tool hold_display -lX11 <<'CPP'
-#include <X11/Xlib.h>
-#include <cstdio>
-int main() {
-  Display* d = XOpenDisplay(nullptr);
-  if (d == nullptr) return 2;
-  std::puts("connected");
-  std::fflush(stdout);
-  for (XEvent e;;) XNextEvent(d, &e);
-}
-CPP
-"$E2E_DIR/hold_display" >"$E2E_DIR/hold_display.out" 2>/dev/null &
-E2E_PIDS+=($!)
-x11_wait_for client "$X11_WINDOW_SECONDS" test -s "$E2E_DIR/hold_display.out" || fail "no client holds the display"
 
 # monitors PRIMARY: the left and the right half, PRIMARY ("left" or "right") listed first.
 monitors() {

@@ -54,7 +54,11 @@ w32_start() {
   cp "$W32_SCR" "$APP_DIR/Vornel.scr"
   INI="$APP_DIR/Vornel.ini"
   exec {fd}>"$E2E_DIR/display"
-  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and refuses connections
+  # while it does, for longer on a loaded machine; a program started just after the previous one
+  # ended (or after the set-up's own clients) could then not open the display. A desktop always
+  # has a client connected; so has this display, in effect.
+  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
   XVFB_PID=$!
   exec {fd}>&-
   local i
