@@ -58,15 +58,18 @@ for variant in "${variants[@]}"; do
     E2E_PIDS+=("$E2E_PID")
     option="$option without shared memory"
   fi
-  # The first frame covers the whole root: no blue is left anywhere.
-  covered() { [ "$(blue "$1")" = 0 ] || x11_gone "$E2E_PID"; }
-  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/root.png" covered "$E2E_DIR/root.png" ||
-    fail "($option) $(blue "$E2E_DIR/root.png") pixels of the desktop still show"
+  # The first frame covers the whole root, no blue left anywhere, with particles on black (the
+  # root is cleared before it).
+  covered() { { [ "$(blue "$1")" = 0 ] && x11_lit_between "$1" 0 0.1; } || x11_gone "$E2E_PID"; }
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/root.png" covered "$E2E_DIR/root.png" || {
+    left=$(blue "$E2E_DIR/root.png")
+    [ "$left" = 0 ] || fail "($option) $left pixels of the desktop still show"
+    fail "($option) no particles on a black root: $X11_LIT lit"
+  }
   kill -0 "$E2E_PID" 2>/dev/null || fail "($option) the saver ended"
+  shown=$X11_LIT
   [ "$(viewable_windows)" = 0 ] || fail "($option) the saver mapped a window of its own"
   [ -z "$(xdotool search --name '^Vornel' 2>/dev/null || true)" ] || fail "($option) a Vornel window exists"
-  shown=$(x11_fraction_not_black "$E2E_DIR/root.png")
-  awk -v f="$shown" 'BEGIN { exit !(f > 0 && f < 0.1) }' || fail "($option) no particles on a black root: $shown lit"
   # Frames go on: the picture changes.
   x11_wait_change "$X11_DRAW_SECONDS" "$E2E_DIR/root.png" "$E2E_DIR/later.png" ||
     fail "($option) the particles do not move"
