@@ -78,8 +78,9 @@ for round in left:cover right:saver; do
   sleep 1
   [ "$(x11_count_windows '^Vornel cover$')" = 1 ] || fail "the cover went away while the saver runs"
   xdotool mousemove $((cover_x + 400)) 300
-  sleep 0.3
-  [ "$(x11_pointer_pixels)" = 0 ] || fail "the pointer shows over the cover"
+  x11_pointer_pixels >/dev/null   # built before the wait starts
+  invisible() { [ "$(x11_pointer_pixels)" = 0 ]; }
+  x11_wait_for pointer "$X11_DRAW_SECONDS" invisible || fail "the pointer shows over the cover"
   if [ "$clicked" = cover ]; then
     xdotool click 1
   else
