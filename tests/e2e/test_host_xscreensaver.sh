@@ -73,7 +73,9 @@ saver_pid() {
 as_daemon_user xscreensaver-command -activate >/dev/null
 started() { pid=$(saver_pid); [ -n "$pid" ]; }
 x11_wait_for daemon "$X11_WINDOW_SECONDS" started ||
-  fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+  fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log")
+--- the processes of user $user_id:
+$(ps -u "$user_id" -o pid,ppid,stat,etime,wchan:20,args 2>&1)"
 [ "$(readlink "/proc/$pid/exe")" = "$hacks/vornel" ] || fail "the daemon started $(readlink "/proc/$pid/exe")"
 tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' ||
   fail "the daemon gave the saver no window"
