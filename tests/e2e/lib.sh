@@ -108,7 +108,7 @@ e2e_grey_at() {
 }
 
 # How long the end of a run may take to brighten the screen to white: 500 frames of at least
-# 10 ms each, 6 s on an idle machine, 24 s at worst measured (sanitized, every processor busy).
+# 10 ms each, 6 s on an idle machine, 15.5 s at worst seen (sanitized, every processor busy).
 E2E_BRIGHTEN_SECONDS=90
 
 # e2e_wait_grey CONDITION SECONDS: polls the top left pixel until the awk condition on g

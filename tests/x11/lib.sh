@@ -4,11 +4,12 @@
 #
 # Every wait polls for the event itself (a window mapped, a picture drawn or changed, a process
 # gone) against a wall-clock deadline, so that a loaded machine makes a test slower, never wrong.
-# The bounds are several times the slowest wait measured with every processor kept busy, under
-# the sanitizers (X11_WAIT_LOG below gives the figures); they cost nothing when the event comes.
-# X11_WINDOW_SECONDS: a window to appear (the slowest seen: 4 s sanitized, 8 s under Wine).
-# X11_DRAW_SECONDS: a program already showing its window to put a picture on the screen, or a
-# running one to change it (the slowest seen: 3 s).
+# The bounds cost nothing when the event comes; they are several times the slowest wait seen in
+# runs of every end-to-end test with all processors kept busy by stress-ng (scripts/test-load,
+# which X11_WAIT_LOG below serves), in the normal and the sanitized build and under Wine:
+# X11_WINDOW_SECONDS: a window to appear (slowest seen 1.3 s; 2.9 s under Wine, which sets 60).
+# X11_DRAW_SECONDS: a program to put its picture on the screen once it runs, or to change it
+# (slowest seen 5.0 s, XScreenSaver starting the saver and its first frame).
 
 X11_CLIENTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 X11_WINDOW_SECONDS=${X11_WINDOW_SECONDS:-30}
