@@ -33,7 +33,6 @@ fail() {
   # Whether the program under test still runs, and where it waits if so.
   if [ -n "${E2E_PID:-}" ] && [ -r "/proc/$E2E_PID/stat" ]; then
     echo "--- the program (pid $E2E_PID) still runs: state $(awk '{print $3}' "/proc/$E2E_PID/stat"), in $(cat "/proc/$E2E_PID/wchan" 2>/dev/null)" >&2
-    [ -z "${E2E_DEBUG:-}" ] || { cat "/proc/$E2E_PID/stack"; ls -l "/proc/$E2E_PID/fd"; xwininfo -root -tree; } >&2 2>&1
   fi
   # What the program said, if anything: why it ended, or what it was doing.
   if [ -s "${E2E_DIR:-/nonexistent}/vornel.out" ]; then

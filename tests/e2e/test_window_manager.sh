@@ -7,15 +7,19 @@ source "$E2E_LIB"
 command -v openbox >/dev/null || fail "openbox is not installed (scripts/bootstrap installs it)"
 e2e_start 1024x768
 
-openbox --sm-disable >"$E2E_DIR/wm.log" 2>&1 &
+# Openbox claims the screen (and names itself on the root) before it has finished starting; a
+# window mapped in between is never managed, and never shown. It runs the start-up command once
+# it has.
+openbox --sm-disable --startup "touch $E2E_DIR/wm.ready" >"$E2E_DIR/wm.log" 2>&1 &
 E2E_PIDS+=($!)
-wm_runs() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-x11_wait_for wm "$X11_WINDOW_SECONDS" wm_runs || fail "the window manager did not start: $(cat "$E2E_DIR/wm.log")"
+x11_wait_for wm "$X11_WINDOW_SECONDS" test -e "$E2E_DIR/wm.ready" ||
+  fail "the window manager did not start: $(cat "$E2E_DIR/wm.log")"
 
 # An ordinary window the saver must cover.
-xmessage -geometry 400x200+100+100 "under the saver" &
+xmessage -geometry 400x200+100+100 "under the saver" >"$E2E_DIR/xmessage.log" 2>&1 &
 E2E_PIDS+=($!)
-x11_wait_window '^xmessage$' >/dev/null || fail "no other window to cover"
+x11_wait_window '^xmessage$' >/dev/null ||
+  fail "no other window to cover ($(kill -0 $! 2>/dev/null && echo "xmessage runs" || echo "xmessage ended")): $(cat "$E2E_DIR/xmessage.log")"
 
 x11_settings "$E2E_DIR/Vornel.ini" 199 0 0 0 0 0 0 0 1 1 0
 e2e_launch /s
