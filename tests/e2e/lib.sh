@@ -3,9 +3,8 @@
 # runtime folder (so its instance lock is its own). Source it, then call e2e_start.
 set -euo pipefail
 
-# The helpers that both end-to-end libraries share, and how long a window may take to appear.
+# The helpers that both end-to-end libraries share, with the bounds of their waits.
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
-X11_WINDOW_SECONDS=30
 
 E2E_BIN=${E2E_BIN:?E2E_BIN must name the build/bin folder}
 E2E_PIDS=()
@@ -29,7 +28,19 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+  echo "FAIL: $*" >&2
+  # Whether the program under test still runs, and where it waits if so.
+  if [ -n "${E2E_PID:-}" ] && [ -r "/proc/$E2E_PID/stat" ]; then
+    echo "--- the program (pid $E2E_PID) still runs: state $(awk '{print $3}' "/proc/$E2E_PID/stat"), in $(cat "/proc/$E2E_PID/wchan" 2>/dev/null)" >&2
+  fi
+  # What the program said, if anything: why it ended, or what it was doing.
+  if [ -s "${E2E_DIR:-/nonexistent}/vornel.out" ]; then
+    echo "--- program output:" >&2
+    tail -n 20 "$E2E_DIR/vornel.out" >&2
+  fi
+  exit 1
+}
 
 # e2e_start [WxH]: starts Xvfb and prepares $E2E_DIR with a copy of the programs.
 e2e_start() {
@@ -46,22 +57,19 @@ e2e_start() {
   cp "$E2E_BIN/vornel" "$E2E_DIR/vornel"
   # Xvfb picks a free display itself and writes its number to the descriptor we give it.
   exec {fd}>"$E2E_DIR/display"
-  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and refuses connections
+  # while it does, for longer on a loaded machine; a program started just after the previous one
+  # ended (or after the set-up's own clients) could then not open the display. A desktop always
+  # has a client connected; so has this display, in effect.
+  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   exec {fd}>&-
-  local i
-  for i in $(seq 1 100); do
-    [ -s "$E2E_DIR/display" ] && break
-    sleep 0.05
-  done
-  [ -s "$E2E_DIR/display" ] || fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
+  x11_wait_for xvfb "$X11_WINDOW_SECONDS" test -s "$E2E_DIR/display" ||
+    fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
   export DISPLAY=":$(head -n1 "$E2E_DIR/display")"
-  for i in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  fail "display $DISPLAY does not answer"
+  x11_wait_for xvfb "$X11_WINDOW_SECONDS" e2e_answers || fail "display $DISPLAY does not answer"
 }
+e2e_answers() { xdpyinfo >/dev/null 2>&1; }
 
 # e2e_launch ARGS...: starts the copied saver in the background; its pid is in $E2E_PID.
 e2e_launch() {
@@ -98,16 +106,17 @@ e2e_grey_at() {
     tail -n1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1/'
 }
 
+# How long the end of a run may take to brighten the screen to white: 500 frames of at least
+# 10 ms each, 6 s on an idle machine, 15.5 s at worst seen (sanitized, every processor busy).
+E2E_BRIGHTEN_SECONDS=90
+
 # e2e_wait_grey CONDITION SECONDS: polls the top left pixel until the awk condition on g
 # holds, and prints g.
-e2e_wait_grey() {
-  local cond=$1 secs=$2 g i
-  for i in $(seq 1 $((secs * 20))); do
-    g=$(e2e_grey_at 2 2)
-    [ -n "$g" ] && awk -v g="$g" "BEGIN { exit !($cond) }" && { echo "$g"; return 0; }
-    sleep 0.05
-  done
-  return 1
+e2e_wait_grey() { x11_wait_for grey "$2" e2e_grey_is "$1"; }
+e2e_grey_is() {
+  local g
+  g=$(e2e_grey_at 2 2)
+  [ -n "$g" ] && awk -v g="$g" "BEGIN { exit !($1) }" && echo "$g"
 }
 
 # host_window X Y W H: the host's window (see x11_host_window), ended with the test's other

@@ -15,11 +15,8 @@ e2e_replace_text "$wid" 140 65 7    # txtNP: a valid change, which must not be w
 e2e_replace_text "$wid" 140 201 ""  # txtPhG emptied
 e2e_click_in "$wid" 240 212         # Save
 
-for i in $(seq 1 100); do
-  [ "$(x11_count_windows '^Vornel$')" = 2 ] && break
-  sleep 0.05
-done
-[ "$(x11_count_windows '^Vornel$')" = 2 ] || fail "no message box titled Vornel beside the dialog"
+windows() { [ "$(x11_count_windows '^Vornel$')" = "$1" ]; }
+x11_wait_for window "$X11_WINDOW_SECONDS" windows 2 || fail "no message box titled Vornel beside the dialog"
 kill -0 "$E2E_PID" 2>/dev/null || fail "the process ended on a box that cannot be saved"
 cmp -s "$ini" "$E2E_DIR/before.ini" || fail "the file changed: $(x11_hex "$ini")"
 
@@ -28,11 +25,7 @@ box=$(xdotool search --onlyvisible --name '^Vornel$' | grep -vx "$wid" | head -n
 eval "$(xdotool getwindowgeometry --shell "$box")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))
 xdotool key Return
-for i in $(seq 1 100); do
-  [ "$(x11_count_windows '^Vornel$')" = 1 ] && break
-  sleep 0.05
-done
-[ "$(x11_count_windows '^Vornel$')" = 1 ] || fail "the message box did not close"
+x11_wait_for window "$X11_WINDOW_SECONDS" windows 1 || fail "the message box did not close"
 kill -0 "$E2E_PID" 2>/dev/null || fail "closing the message ended the process"
 
 e2e_replace_text "$wid" 140 201 2   # txtPhG corrected

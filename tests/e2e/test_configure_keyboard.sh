@@ -10,8 +10,9 @@ e2e_launch /c
 wid=$(x11_wait_window '^Vornel$') || fail "no dialog titled Vornel"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # Keyboard focus follows the pointer on this display: rest it on the dialog's empty top strip.
+# The server sends the dialog its focus before the keys that follow, in order, however slowly
+# the dialog reads them.
 xdotool mousemove $((X + 10)) $((Y + 4))
-sleep 0.2
 keys() { xdotool key --delay 60 "$@"; }
 xdotool type --delay 60 7          # txtNP, its "1" selected: replaced
 keys Tab space                     # Check1 ticked

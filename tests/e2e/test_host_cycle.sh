@@ -8,32 +8,40 @@ e2e_start 640x480
 # Two hundred particles that wrap round the edges.
 x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
+# particles FILE: the shot shows dots on black (before the first frame the root shows Xvfb's
+# pattern).
+particles() { x11_lit_between "$1" 0 0.1; }
+
 e2e_launch -root
 old=$E2E_PID
-sleep 1
-kill -0 "$old" 2>/dev/null || fail "the first saver ended: $(cat "$E2E_DIR/vornel.out")"
+# Drawing, the old one holds the lock.
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/old.png" particles "$E2E_DIR/old.png" ||
+  fail "the first saver draws no particles ($X11_LIT lit)"
+kill -0 "$old" 2>/dev/null || fail "the first saver ended"
 e2e_launch -root
 new=$E2E_PID
 # The old one ends a little after the new one has started, as it does under a loaded host.
 sleep 0.3
 kill -TERM "$old"
 x11_wait_exit "$old" 1 || fail "the old saver still runs 1 s after SIGTERM"
-sleep 1.5
+# What the old one drew stays on the root: the new one must change it.
+x11_shot "$E2E_DIR/old.png"
+x11_wait_change "$X11_DRAW_SECONDS" "$E2E_DIR/old.png" "$E2E_DIR/new.png" ||
+  fail "nothing draws after the old saver ended (the new one $(kill -0 "$new" 2>/dev/null && echo runs || echo ended))"
 kill -0 "$new" 2>/dev/null || fail "the new saver ended when it found the old one's lock"
-x11_shot "$E2E_DIR/new.png"
-shown=$(x11_fraction_not_black "$E2E_DIR/new.png")
-awk -v f="$shown" 'BEGIN { exit !(f > 0) }' || fail "the new saver shows no particles"
+particles "$E2E_DIR/new.png" || fail "the new saver shows no particles ($X11_LIT lit)"
+shown=$X11_LIT
 
 # A second copy while the first goes on: it ends, with status 0 and no message, once the
 # first still holds the lock a second later.
-start=$(date +%s.%N)
+x11_clock
+start=$X11_CLOCK
 e2e_launch -root
 second=$E2E_PID
 x11_wait_exit "$second" 5 || fail "a second copy still runs 5 s after it started"
-end=$(date +%s.%N)
+elapsed=$(x11_since "$start")
 [ "$E2E_RC" = 0 ] || fail "the second copy ended with status $E2E_RC"
 [ ! -s "$E2E_DIR/vornel.out" ] || fail "the second copy said: $(cat "$E2E_DIR/vornel.out")"
-elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
 awk -v e="$elapsed" 'BEGIN { exit !(e >= 0.9 && e < 4) }' || fail "the second copy ended after ${elapsed} s"
 kill -0 "$new" 2>/dev/null || fail "the running saver ended with the second copy"
 kill -TERM "$new"

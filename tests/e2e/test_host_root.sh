@@ -17,8 +17,7 @@ viewable_windows() {
 # Two hundred particles that wrap round the edges.
 x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
-# A blue desktop, so that the saver's black background shows where it is drawn. The painter
-# stays connected: when the last client leaves, the server resets and the root turns black.
+# A blue desktop, so that the saver's black background shows where it is drawn.
 x11_tool paint_root -lX11 <<'CPP'
 #include <X11/Xlib.h>
 #include <cstdio>
@@ -36,10 +35,7 @@ int main() {
 CPP
 "$E2E_DIR/paint_root" >"$E2E_DIR/paint_root.out" 2>/dev/null &
 E2E_PIDS+=($!)
-for i in $(seq 1 100); do
-  [ -s "$E2E_DIR/paint_root.out" ] && break
-  sleep 0.05
-done
+x11_wait_for client "$X11_WINDOW_SECONDS" test -s "$E2E_DIR/paint_root.out" || fail "the desktop was not painted"
 x11_shot "$E2E_DIR/desktop.png"
 [ "$(e2e_pixel "$E2E_DIR/desktop.png" 400 300)" = "0 0 255" ] || fail "the desktop is not blue"
 
@@ -62,21 +58,21 @@ for variant in "${variants[@]}"; do
     E2E_PIDS+=("$E2E_PID")
     option="$option without shared memory"
   fi
-  sleep 2
-  kill -0 "$E2E_PID" 2>/dev/null || fail "($option) the saver ended: $(cat "$E2E_DIR/vornel.out")"
-  x11_shot "$E2E_DIR/root.png"
+  # The first frame covers the whole root, no blue left anywhere, with particles on black (the
+  # root is cleared before it).
+  covered() { { [ "$(blue "$1")" = 0 ] && x11_lit_between "$1" 0 0.1; } || x11_gone "$E2E_PID"; }
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/root.png" covered "$E2E_DIR/root.png" || {
+    left=$(blue "$E2E_DIR/root.png")
+    [ "$left" = 0 ] || fail "($option) $left pixels of the desktop still show"
+    fail "($option) no particles on a black root: $X11_LIT lit"
+  }
+  kill -0 "$E2E_PID" 2>/dev/null || fail "($option) the saver ended"
+  shown=$X11_LIT
   [ "$(viewable_windows)" = 0 ] || fail "($option) the saver mapped a window of its own"
   [ -z "$(xdotool search --name '^Vornel' 2>/dev/null || true)" ] || fail "($option) a Vornel window exists"
-  shown=$(x11_fraction_not_black "$E2E_DIR/root.png")
-  awk -v f="$shown" 'BEGIN { exit !(f > 0 && f < 0.1) }' || fail "($option) no particles on a black root: $shown lit"
-  # The whole root is the saver's: no blue is left anywhere.
-  left=$(blue "$E2E_DIR/root.png")
-  [ "$left" = 0 ] || fail "($option) $left pixels of the desktop still show"
   # Frames go on: the picture changes.
-  sleep 0.5
-  x11_shot "$E2E_DIR/later.png"
-  moved=$(compare -metric AE "$E2E_DIR/root.png" "$E2E_DIR/later.png" null: 2>&1 || true)
-  [ "$moved" != 0 ] || fail "($option) the particles do not move"
+  x11_wait_change "$X11_DRAW_SECONDS" "$E2E_DIR/root.png" "$E2E_DIR/later.png" ||
+    fail "($option) the particles do not move"
   kill -TERM "$E2E_PID"
   x11_wait_exit "$E2E_PID" 1 || fail "($option) the saver still runs 1 s after SIGTERM"
 done

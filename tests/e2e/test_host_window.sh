@@ -26,6 +26,17 @@ blue() {
     -colorspace Gray -format '%[fx:mean*w*h]' info:
 }
 
+# drawn FILE GEOMETRY: the saver's picture fills the region: none of the host window's blue is
+# left, and particles show (a window is cleared to black before its first frame); or the saver
+# ended. The lit share is in $share.
+share=
+drawn() {
+  x11_gone "$E2E_PID" && return 0
+  [ "$(blue "$1" "$2")" = 0 ] || return 1
+  share=$(lit "$1" "$2")
+  awk -v f="$share" 'BEGIN { exit !(f > 0 && f < 0.5) }'
+}
+
 # Two hundred particles that wrap round the edges.
 x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
@@ -40,14 +51,14 @@ for how in environment option; do
   else
     e2e_launch -window-id "$wid"
   fi
-  sleep 2
-  kill -0 "$E2E_PID" 2>/dev/null || fail "($how) the saver ended: $(cat "$E2E_DIR/vornel.out")"
-  x11_shot "$E2E_DIR/inside.png"
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/inside.png" drawn "$E2E_DIR/inside.png" 400x300+100+80 || {
+    [ "$(blue "$E2E_DIR/inside.png" 400x300+100+80)" = 0 ] || fail "($how) the host's window is not all the saver's"
+    fail "($how) no particles in the host's window: $share lit"
+  }
+  kill -0 "$E2E_PID" 2>/dev/null || fail "($how) the saver ended"
   [ "$(viewable_windows)" = "$windows_before" ] || fail "($how) the saver mapped a window of its own"
   [ "$(x11_count_windows '^Vornel')" = 0 ] || fail "($how) a Vornel window is visible"
-  inside=$(lit "$E2E_DIR/inside.png" 400x300+100+80)
-  awk -v f="$inside" 'BEGIN { exit !(f > 0 && f < 0.5) }' || fail "($how) no particles in the host's window: $inside lit"
-  [ "$(blue "$E2E_DIR/inside.png" 400x300+100+80)" = 0 ] || fail "($how) the host's window is not all the saver's"
+  inside=$share
   # Nothing outside the window changed.
   for region in 800x80+0+0 100x600+0+0 300x600+500+0 800x220+0+380; do
     convert "$E2E_DIR/before.png" -crop "$region" +repage "PNG24:$E2E_DIR/a.png"
@@ -59,17 +70,17 @@ for how in environment option; do
   if [ "$how" = environment ]; then
     # The host makes its window larger: the saver covers the new area at once.
     xdotool windowsize "$wid" 600 400
-    sleep 1
-    x11_shot "$E2E_DIR/grown.png"
-    [ "$(blue "$E2E_DIR/grown.png" 600x400+100+80)" = 0 ] || fail "the saver did not follow the window to 600 x 400"
-    grown=$(lit "$E2E_DIR/grown.png" 600x400+100+80)
-    awk -v f="$grown" 'BEGIN { exit !(f > 0) }' || fail "no particles after the window grew"
-    start=$(date +%s.%N)
+    x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/grown.png" drawn "$E2E_DIR/grown.png" 600x400+100+80 || {
+      [ "$(blue "$E2E_DIR/grown.png" 600x400+100+80)" = 0 ] || fail "the saver did not follow the window to 600 x 400"
+      fail "no particles after the window grew: $share lit"
+    }
+    kill -0 "$E2E_PID" 2>/dev/null || fail "the saver ended when the window grew"
+    x11_clock
+    start=$X11_CLOCK
     kill -TERM "$E2E_PID"
     x11_wait_exit "$E2E_PID" 1 || fail "the saver still runs 1 s after SIGTERM"
-    end=$(date +%s.%N)
+    elapsed=$(x11_since "$start")
     [ "$E2E_RC" = 143 ] || fail "status $E2E_RC after SIGTERM, expected 143"
-    elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
     awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "SIGTERM took ${elapsed} s"
   else
     # The host destroys its window without a signal: the saver has nowhere to draw and ends.

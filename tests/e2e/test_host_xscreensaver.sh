@@ -62,61 +62,49 @@ started_as_daemon_user() {
     PATH="$hacks:$PATH" "$@"
 }
 
+# The daemon itself is the process in $! (see started_as_daemon_user), so that the clean-up ends it.
 started_as_daemon_user xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
-daemon_pid=$!
-E2E_PIDS+=("$daemon_pid")
-ready=
-for i in $(seq 1 100); do
-  as_daemon_user xscreensaver-command -time >/dev/null 2>&1 && { ready=1; break; }
-  sleep 0.1
-done
-[ -n "$ready" ] || fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+E2E_PIDS+=($!)
+answers() { as_daemon_user xscreensaver-command -time >/dev/null 2>&1; }
+x11_wait_for daemon "$X11_WINDOW_SECONDS" answers ||
+  fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
 
-# The saver that this daemon started: the same user may run other daemons and copies meanwhile
-# (other tests; and XScreenSaver puts /usr/libexec/xscreensaver first in its hacks' PATH, so
-# while the package is installed another daemon may start that copy).
+# This test's copy only, by its program: the same user may run other tests' savers and daemons
+# on this machine meanwhile.
 saver_pid() {
-  local p a
+  local p
   for p in $(pgrep -u "$user_id" -x vornel || true); do
-    a=$p
-    while [ -n "$a" ] && [ "$a" -gt 1 ]; do
-      [ "$a" = "$daemon_pid" ] && { echo "$p"; return 0; }
-      a=$(ps -o ppid= -p "$a" 2>/dev/null | tr -d ' ')
-    done
+    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$hacks/vornel" ] && { echo "$p"; return 0; }
   done
   return 0
 }
 [ -z "$(saver_pid)" ] || fail "the saver runs before the screen saver was activated"
 
 as_daemon_user xscreensaver-command -activate >/dev/null
-pid=
-for i in $(seq 1 100); do
-  pid=$(saver_pid)
-  [ -n "$pid" ] && break
-  sleep 0.1
-done
-[ -n "$pid" ] || fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+started() { pid=$(saver_pid); [ -n "$pid" ]; }
+x11_wait_for daemon "$X11_WINDOW_SECONDS" started ||
+  fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log")
+--- the processes of user $user_id:
+$(ps -u "$user_id" -o pid,ppid,stat,etime,wchan:20,args 2>&1)"
 [ "$(readlink "/proc/$pid/exe")" = "$hacks/vornel" ] || fail "the daemon started $(readlink "/proc/$pid/exe")"
 tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' ||
   fail "the daemon gave the saver no window"
-sleep 2
+# A single particle (what the settings file holds) would light a few pixels; the defaults'
+# hundreds of particles light a few hundred at least.
+particles() {
+  shown=$(x11_fraction_not_black "$1")
+  lit=$(convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
+    -format '%[fx:mean*w*h]' info:)
+  awk -v n="$lit" -v f="$shown" 'BEGIN { exit !(n >= 100 && f < 0.1) }' || x11_gone "$pid"
+}
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/active.png" particles "$E2E_DIR/active.png" ||
+  fail "no particles on the blanked screen: ${lit:-no} pixels lit"
 kill -0 "$pid" 2>/dev/null || fail "the saver ended: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
-x11_shot "$E2E_DIR/active.png"
-shown=$(x11_fraction_not_black "$E2E_DIR/active.png")
-# A single particle (what the settings file holds) would light a few pixels; the defaults' hundreds
-# of particles light a few hundred at least.
-lit=$(convert "$E2E_DIR/active.png" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
-  -format '%[fx:mean*w*h]' info:)
-awk -v n="$lit" -v f="$shown" 'BEGIN { exit !(n >= 100 && f < 0.1) }' ||
-  fail "no particles on the blanked screen: $lit pixels lit"
 [ ! -e "$hacks/Vornel.ini" ] || fail "a settings file appeared beside the installed saver"
 
 as_daemon_user xscreensaver-command -deactivate >/dev/null
-gone=
-for i in $(seq 1 50); do
-  kill -0 "$pid" 2>/dev/null || { gone=1; break; }
-  sleep 0.1
-done
-[ -n "$gone" ] || fail "the saver still runs 5 s after the screen saver was deactivated"
+# The daemon, slowed down like everything else on a loaded machine, ends it with SIGTERM.
+x11_wait_for exit "$X11_DRAW_SECONDS" x11_gone "$pid" ||
+  fail "the saver still runs $X11_DRAW_SECONDS s after the screen saver was deactivated"
 as_daemon_user xscreensaver-command -exit >/dev/null 2>&1 || true
 echo "ok: $lit pixels lit under XScreenSaver; the saver ended on deactivation"

@@ -17,15 +17,16 @@ E2E_PIDS+=("$E2E_PID")
 
 # The saver window is titled "Vornel" too and may show for a moment: wait for a box.
 box=
-for i in $(seq 1 200); do
+box_shown() {
+  local wid
   for wid in $(xdotool search --onlyvisible --name '^Vornel$' 2>/dev/null || true); do
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    if [ "$WIDTH" -lt 1024 ] && [ "$HEIGHT" -lt 768 ]; then box=$wid; break 2; fi
+    if [ "$WIDTH" -lt 1024 ] && [ "$HEIGHT" -lt 768 ]; then box=$wid; return 0; fi
   done
-  kill -0 "$E2E_PID" 2>/dev/null || fail "ended without a message: $(cat "$E2E_DIR/vornel.out")"
-  sleep 0.05
-done
-[ -n "$box" ] || fail "no message box titled Vornel"
+  x11_gone "$E2E_PID"
+}
+x11_wait_for window "$X11_WINDOW_SECONDS" box_shown || fail "no message box titled Vornel"
+[ -n "$box" ] || fail "ended without a message"
 [ "$(x11_count_windows '^Vornel$')" = 1 ] || fail "the saver window is still shown behind the message"
 
 xdotool mousemove $((X + WIDTH / 2)) $((Y + 10))

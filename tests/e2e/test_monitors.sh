@@ -8,10 +8,6 @@ source "$E2E_LIB"
 # through its Xinerama interface (what FLTK reads). Xvfb's own "+xinerama" with two -screen
 # options puts both screens at the origin, one over the other, so it cannot show this.
 e2e_start 1600x600
-# The monitors last while a client is connected: when the last one leaves, the server resets.
-xev -root -event property >/dev/null 2>&1 &
-E2E_PIDS+=($!)
-sleep 0.2
 
 # monitors PRIMARY: the left and the right half, PRIMARY ("left" or "right") listed first.
 monitors() {
@@ -42,6 +38,19 @@ brightest() {
   convert "$1" -crop "$2" +repage -separate -evaluate-sequence max -format '%[fx:int(maxima*255)]' info:
 }
 
+# lit FILE GEOMETRY: share of the region's pixels whose brightest channel exceeds 16/255.
+lit() {
+  convert "$1" -crop "$2" +repage -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
+    -format '%[fx:mean]' info:
+}
+
+# dots FILE GEOMETRY: the region shows dots on black (Xvfb's root pattern or an unpainted window
+# light far more); the share is in $first.
+dots() {
+  first=$(lit "$1" "$2")
+  awk -v f="$first" 'BEGIN { exit !(f > 0 && f < 0.1) }'
+}
+
 # Two hundred particles that wrap round the edges.
 x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
@@ -59,40 +68,39 @@ for round in left:cover right:saver; do
   [ "$(geometry "$saver")" = "$saver_at" ] || fail "the saver window is at $(geometry "$saver")"
   [ "$(geometry "$cover")" = "$cover_at" ] || fail "the cover is at $(geometry "$cover")"
   [ "$(x11_count_windows '^Vornel')" = 2 ] || fail "$(x11_count_windows '^Vornel') windows for two monitors"
-  sleep 1.5
-  x11_shot "$E2E_DIR/both.png"
-  first=$(convert "$E2E_DIR/both.png" -crop "800x600+$saver_x+0" +repage -colorspace RGB -separate \
-    -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:)
-  awk -v f="$first" 'BEGIN { exit !(f > 0 && f < 0.1) }' || fail "no particles on the primary monitor: $first lit"
-  [ "$(brightest "$E2E_DIR/both.png" "800x600+$cover_x+0")" = 0 ] || fail "the other monitor is not black"
+  # Both windows painted: particles on the primary, black on the other.
+  painted() { dots "$1" "800x600+$saver_x+0" && [ "$(brightest "$1" "800x600+$cover_x+0")" = 0 ]; }
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/both.png" painted "$E2E_DIR/both.png" || {
+    dots "$E2E_DIR/both.png" "800x600+$saver_x+0" || fail "no particles on the primary monitor: $first lit"
+    fail "the other monitor is not black"
+  }
   # Still there a while later: the cover lasts as long as the saver runs.
   sleep 1
   [ "$(x11_count_windows '^Vornel cover$')" = 1 ] || fail "the cover went away while the saver runs"
   xdotool mousemove $((cover_x + 400)) 300
-  sleep 0.3
-  [ "$(x11_pointer_pixels)" = 0 ] || fail "the pointer shows over the cover"
+  x11_pointer_pixels >/dev/null   # built before the wait starts
+  invisible() { [ "$(x11_pointer_pixels)" = 0 ]; }
+  x11_wait_for pointer "$X11_DRAW_SECONDS" invisible || fail "the pointer shows over the cover"
   if [ "$clicked" = cover ]; then
     xdotool click 1
   else
     xdotool mousemove $((saver_x + 400)) 300 click 1
   fi
   x11_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click on the $clicked"
-  for i in $(seq 1 40); do
-    [ "$(x11_count_windows '^Vornel')" = 0 ] && break
-    sleep 0.05
-  done
-  [ "$(x11_count_windows '^Vornel')" = 0 ] || fail "windows outlived the saver (click on the $clicked)"
+  no_window() { [ "$(x11_count_windows '^Vornel')" = 0 ]; }
+  x11_wait_for window "$X11_WINDOW_SECONDS" no_window || fail "windows outlived the saver (click on the $clicked)"
 done
 
 # On the root window the saver draws over both monitors and maps nothing.
 e2e_launch -root
-sleep 1.5
-kill -0 "$E2E_PID" 2>/dev/null || fail "the saver on the root ended: $(cat "$E2E_DIR/vornel.out")"
+on_both() { dots "$1" 800x600+0+0 && dots "$1" 800x600+800+0; }
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/root.png" on_both "$E2E_DIR/root.png" || {
+  for half in 800x600+0+0 800x600+800+0; do
+    dots "$E2E_DIR/root.png" "$half" || fail "no particles on the root's $half: $first lit"
+  done
+}
+kill -0 "$E2E_PID" 2>/dev/null || fail "the saver on the root ended"
 [ "$(x11_count_windows '.')" = 0 ] || fail "a window is mapped while drawing on the root"
-x11_shot "$E2E_DIR/root.png"
-for half in 800x600+0+0 800x600+800+0; do
-  [ "$(brightest "$E2E_DIR/root.png" "$half")" != 0 ] || fail "no particles on the root's $half"
-done
 kill -TERM "$E2E_PID"
 x11_wait_exit "$E2E_PID" 1 || fail "the saver on the root still runs 1 s after SIGTERM"
 echo "ok: saver on the primary monitor ($first lit), the other black, a click on either ends it"

@@ -11,13 +11,8 @@ for how in Return click; do
   [ "$WIDTH" -lt 1024 ] && [ "$HEIGHT" -lt 768 ] || fail "the preview shows a ${WIDTH}x$HEIGHT window, not a box"
   # FLTK's message icon is a white square at the box's top left; the area must be plain
   # background, once the box has been painted.
-  for i in $(seq 1 40); do
-    x11_shot "$E2E_DIR/box.png"
-    corner=$(e2e_pixel "$E2E_DIR/box.png" $((X + 14)) $((Y + 14)))
-    [ "$corner" != "0 0 0" ] && break
-    sleep 0.05
-  done
-  [ "$corner" != "0 0 0" ] || fail "the box was never painted"
+  painted() { corner=$(e2e_pixel "$1" $((X + 14)) $((Y + 14))); [ "$corner" != "0 0 0" ]; }
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/box.png" painted "$E2E_DIR/box.png" || fail "the box was never painted"
   [ "$corner" != "255 255 255" ] || fail "the box shows an icon"
   kill -0 "$E2E_PID" 2>/dev/null || fail "the process ended before the box was closed"
   if [ "$how" = Return ]; then

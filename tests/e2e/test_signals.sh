@@ -4,6 +4,7 @@
 source "$E2E_LIB"
 e2e_start
 
+no_window() { [ "$(x11_count_windows '^Vornel$')" = 0 ]; }
 for sig in TERM INT; do
   e2e_launch /s
   x11_wait_window '^Vornel$' >/dev/null || fail "no saver window ($sig)"
@@ -11,10 +12,7 @@ for sig in TERM INT; do
   x11_wait_exit "$E2E_PID" 1 || fail "the saver still runs 1 s after SIG$sig"
   expected=$((128 + $(kill -l "$sig")))
   [ "$E2E_RC" = "$expected" ] || fail "status $E2E_RC after SIG$sig, expected $expected"
-  for i in $(seq 1 40); do
-    [ "$(x11_count_windows '^Vornel$')" = 0 ] && break
-    sleep 0.05
-  done
-  [ "$(x11_count_windows '^Vornel$')" = 0 ] || fail "the window outlived the process ($sig)"
+  # The server destroys the windows of a client once it sees the connection closed.
+  x11_wait_for window "$X11_WINDOW_SECONDS" no_window || fail "the window outlived the process ($sig)"
 done
 echo "ok"

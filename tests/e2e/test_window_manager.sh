@@ -7,25 +7,38 @@ source "$E2E_LIB"
 command -v openbox >/dev/null || fail "openbox is not installed (scripts/bootstrap installs it)"
 e2e_start 1024x768
 
-openbox --sm-disable >"$E2E_DIR/wm.log" 2>&1 &
+# Openbox claims the screen (and names itself on the root) before it has finished starting; a
+# window mapped in between is never managed, and never shown. It runs the start-up command once
+# it has.
+openbox --sm-disable --startup "touch $E2E_DIR/wm.ready" >"$E2E_DIR/wm.log" 2>&1 &
 E2E_PIDS+=($!)
-managed=
-for i in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && { managed=1; break; }
-  sleep 0.05
-done
-[ -n "$managed" ] || fail "the window manager did not start: $(cat "$E2E_DIR/wm.log")"
+x11_wait_for wm "$X11_WINDOW_SECONDS" test -e "$E2E_DIR/wm.ready" ||
+  fail "the window manager did not start: $(cat "$E2E_DIR/wm.log")"
 
 # An ordinary window the saver must cover.
-xmessage -geometry 400x200+100+100 "under the saver" &
+xmessage -geometry 400x200+100+100 "under the saver" >"$E2E_DIR/xmessage.log" 2>&1 &
 E2E_PIDS+=($!)
-x11_wait_window '^xmessage$' >/dev/null || fail "no other window to cover"
+x11_wait_window '^xmessage$' >/dev/null ||
+  fail "no other window to cover ($(kill -0 $! 2>/dev/null && echo "xmessage runs" || echo "xmessage ended")): $(cat "$E2E_DIR/xmessage.log")"
 
 x11_settings "$E2E_DIR/Vornel.ini" 199 0 0 0 0 0 0 0 1 1 0
 e2e_launch /s
 wid=$(x11_wait_window '^Vornel$') || fail "no saver window"
-sleep 1
-state=$(xprop -id "$wid" _NET_WM_STATE)
+# The window manager takes the window over after it is mapped: wait until it has put it where
+# it will stay (full screen, and the topmost of its windows).
+settled() {
+  local s top
+  state=$(xprop -id "$wid" _NET_WM_STATE)
+  for s in _NET_WM_STATE_FULLSCREEN _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
+    grep -q "$s" <<<"$state" || return 1
+  done
+  geometry=$(xwininfo -id "$wid")
+  grep -q "Width: 1024" <<<"$geometry" && grep -q "Height: 768" <<<"$geometry" || return 1
+  xprop -id "$wid" _NET_FRAME_EXTENTS | grep -q "= [0-9]" || return 1
+  top=$(xprop -root _NET_CLIENT_LIST_STACKING | awk -F', ' '{print $NF}')
+  [ $((top)) = $((wid)) ]
+}
+x11_wait_for wm "$X11_WINDOW_SECONDS" settled || true
 for s in _NET_WM_STATE_FULLSCREEN _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
   grep -q "$s" <<<"$state" || fail "the window manager does not hold $s: $state"
 done
@@ -39,10 +52,10 @@ grep -q "= 0, 0, 0, 0" <<<"$frame" || fail "the window manager framed the saver:
 # The saver is the topmost of the window manager's windows.
 top=$(xprop -root _NET_CLIENT_LIST_STACKING | awk -F', ' '{print $NF}')
 [ $((top)) = $((wid)) ] || fail "window $top is above the saver ($wid)"
-x11_shot "$E2E_DIR/saver.png"
-lit=$(x11_fraction_not_black "$E2E_DIR/saver.png")
 # Two hundred dots and nothing else: no frame, no other window showing through.
-awk -v f="$lit" 'BEGIN { exit !(f > 0.0001 && f < 0.01) }' || fail "a share of $lit of the screen is lit"
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/saver.png" x11_lit_between "$E2E_DIR/saver.png" 0.0001 0.01 ||
+  fail "a share of $X11_LIT of the screen is lit"
+lit=$X11_LIT
 
 e2e_click_in "$wid" 512 384
 x11_wait_exit "$E2E_PID" 3 || fail "the saver still runs after a click under the window manager"
@@ -51,7 +64,12 @@ x11_wait_exit "$E2E_PID" 3 || fail "the saver still runs after a click under the
 before=$(od -An -tx1 "$E2E_DIR/Vornel.ini")
 e2e_launch /c
 dialog=$(x11_wait_window '^Vornel$') || fail "no settings dialog"
-sleep 0.5
+# Managed: framed by the window manager, which has said what it offers.
+framed() {
+  xprop -id "$dialog" _NET_FRAME_EXTENTS | grep -q "= [0-9]" &&
+    xprop -id "$dialog" _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION
+}
+x11_wait_for wm "$X11_WINDOW_SECONDS" framed || true
 type=$(xprop -id "$dialog" _NET_WM_WINDOW_TYPE)
 grep -q _NET_WM_WINDOW_TYPE_DIALOG <<<"$type" || fail "not a dialog: $type"
 hints=$(xprop -id "$dialog" WM_NORMAL_HINTS)

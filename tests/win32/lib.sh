@@ -5,7 +5,7 @@
 # Source it, then call w32_start.
 set -euo pipefail
 
-# The helpers that both end-to-end libraries share, and how long a window may take to appear.
+# The helpers that both end-to-end libraries share; a Wine program's window takes longer.
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
 X11_WINDOW_SECONDS=60
 
@@ -54,23 +54,22 @@ w32_start() {
   cp "$W32_SCR" "$APP_DIR/Vornel.scr"
   INI="$APP_DIR/Vornel.ini"
   exec {fd}>"$E2E_DIR/display"
-  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and refuses connections
+  # while it does, for longer on a loaded machine; a program started just after the previous one
+  # ended (or after the set-up's own clients) could then not open the display. A desktop always
+  # has a client connected; so has this display, in effect.
+  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
   XVFB_PID=$!
   exec {fd}>&-
-  local i
-  for i in $(seq 1 100); do
-    [ -s "$E2E_DIR/display" ] && break
-    sleep 0.05
-  done
-  [ -s "$E2E_DIR/display" ] || fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
+  x11_wait_for xvfb "$X11_WINDOW_SECONDS" test -s "$E2E_DIR/display" ||
+    fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
   export DISPLAY=":$(head -n1 "$E2E_DIR/display")"
-  for i in $(seq 1 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.05
-  done
+  x11_wait_for xvfb "$X11_WINDOW_SECONDS" w32_answers || fail "display $DISPLAY does not answer"
   # The Wine server of this prefix is started now, so that the first program's start is quick.
   wineserver -p 30
 }
+
+w32_answers() { xdpyinfo >/dev/null 2>&1; }
 
 # w32_launch ARGS...: starts the copied saver under Wine in the background; its pid is in E2E_PID.
 w32_launch() {
@@ -105,6 +104,22 @@ w32_texts() {
   done
   return 0
 }
+
+# w32_wait_spy WHAT TITLE VALUE: waits until "w32_spy WHAT TITLE" reports VALUE (keys and clicks
+# reach the program through X and Wine's server, a while after xdotool has sent them); the last
+# report is in $W32_SPIED.
+w32_wait_spy() {
+  x11_wait_for spy "$X11_WINDOW_SECONDS" w32_spy_is "$@"
+}
+w32_spy_is() { W32_SPIED=$(w32_spy "$1" "$2"); [ "$W32_SPIED" = "$3" ]; }
+
+# w32_wait_check TITLE ID STATE: waits until the control's check state is STATE.
+w32_wait_check() { x11_wait_for spy "$X11_WINDOW_SECONDS" w32_check_is "$@"; }
+w32_check_is() { [ "$(w32_field "$(w32_control "$1" "$2")" check)" = "$3" ]; }
+
+# w32_wait_dialog TITLE: waits until the spy sees the window so titled with its controls.
+w32_wait_dialog() { x11_wait_for spy "$X11_WINDOW_SECONDS" w32_has_controls "$1"; }
+w32_has_controls() { [ -n "$(w32_spy controls "$1")" ]; }
 
 # w32_control TITLE ID: the spy's line for one control.
 w32_control() { w32_spy controls "$1" | grep -E "^id=$2 " | head -n1; }

@@ -7,10 +7,10 @@ w32_start
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1
 # The setting is read when the Wine server starts: restart it.
 wineserver -k
-sleep 0.5
+wineserver -w
 w32_launch /c
 x11_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
-sleep 0.5
+w32_wait_dialog Vornel || fail "the spy finds no dialog"
 IFS=, read -r cl ct cr cb <<<"$(w32_field "$(w32_spy windows Vornel)" client)"
 [ "$((cr - cl))x$((cb - ct))" = 401x301 ] || fail "client area $((cr - cl))x$((cb - ct)), not 4815 x 3615 twips at 120 dpi"
 controls=$(w32_spy controls Vornel)

@@ -12,14 +12,13 @@ for how in untouched clicked; do
   [ "$how" = clicked ] && switch=/c:65794
   w32_launch "$switch"
   x11_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel ($switch)"
-  sleep 0.5
+  w32_wait_dialog Vornel || fail "the spy finds no dialog ($switch)"
   controls=$(w32_spy controls Vornel)
   [ "$(w32_field "$(grep -E '^id=103 ' <<<"$controls")" check)" = 1 ] || fail "Tail Trail (-1) is not ticked"
   [ "$(w32_field "$(grep -E '^id=117 ' <<<"$controls")" check)" = 2 ] || fail "Line Up (2) is not grayed"
   if [ "$how" = clicked ]; then
     w32_click_control Vornel 117
-    sleep 0.2
-    [ "$(w32_field "$(w32_control Vornel 117)" check)" = 0 ] || fail "a click on the grayed box did not clear it"
+    w32_wait_check Vornel 117 0 || fail "a click on the grayed box did not clear it"
   fi
   w32_click_control Vornel 110
   x11_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save ($how)"

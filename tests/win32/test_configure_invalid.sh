@@ -9,14 +9,12 @@ x11_settings "$INI" 4 2 -1 0 0 -1 0 0 2 3 1
 before=$(x11_hex "$INI")
 w32_launch /c
 x11_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
-sleep 0.5
+w32_wait_dialog Vornel || fail "the spy finds no dialog"
 [ "$(w32_field "$(w32_control Vornel 116)" text)" = 3 ] || fail "the dialog does not show the file's 3 gravity phases"
 w32_replace_text Vornel 116 ""
 w32_click_control Vornel 110
-for i in $(seq 1 100); do
-  [ "$(x11_count_windows '^Vornel$')" -ge 2 ] && break
-  sleep 0.1
-done
+windows() { [ "$(x11_count_windows '^Vornel$')" "$1" "$2" ]; }
+x11_wait_for window "$X11_WINDOW_SECONDS" windows -ge 2 || true
 windows=$(w32_spy windows Vornel)
 grep -q 'class=#32770' <<<"$windows" || fail "no message box after saving an empty box: $windows"
 grep -q 'class=VornelSettingsForm' <<<"$windows" || fail "the dialog closed: $windows"
@@ -27,11 +25,7 @@ IFS=, read -r bl bt _ _ <<<"$(w32_field "$(grep 'class=#32770' <<<"$windows")" c
 xdotool mousemove $((bl + 5)) $((bt + 3))
 sleep 0.2
 xdotool key Return
-for i in $(seq 1 50); do
-  [ "$(x11_count_windows '^Vornel$')" = 1 ] && break
-  sleep 0.1
-done
-[ "$(x11_count_windows '^Vornel$')" = 1 ] || fail "the message box did not close"
+x11_wait_for window "$X11_WINDOW_SECONDS" windows = 1 || fail "the message box did not close"
 kill -0 "$E2E_PID" 2>/dev/null || fail "the process ended with the message box"
 
 x11_wm_close "$(x11_wait_window '^Vornel$')"

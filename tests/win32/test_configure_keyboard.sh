@@ -9,18 +9,13 @@ w32_start
 
 w32_launch /c
 x11_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
-sleep 0.5
+w32_wait_dialog Vornel || fail "the spy finds no dialog"
 IFS=, read -r cl ct _ _ <<<"$(w32_field "$(w32_spy windows Vornel)" client)"
 # Keyboard focus follows the pointer on this display: rest it on the dialog's empty top strip.
 xdotool mousemove $((cl + 10)) $((ct + 3))
 sleep 0.2
 keys() { xdotool key --delay 80 "$@"; sleep 0.1; }
-focus_is() {
-  local now
-  now=$(w32_spy focus Vornel)
-  [ "$now" = "$1" ] || fail "after $2 the focus is on $now, not $1"
-}
-checked() { w32_field "$(w32_spy controls Vornel | grep -E "^id=$1 ")" check; }
+focus_is() { w32_wait_spy focus Vornel "$1" || fail "after $2 the focus is on $W32_SPIED, not $1"; }
 
 # Identifiers follow the tab order from 100: 101 txtNP, 103 Check1, 105 txtLT, 106 Check2,
 # 107..109 Option1(0..2), 110 Save, 111 and 112 Option1(3..4), 113 txtPhC, 116 txtPhG, 117 Check3.
@@ -36,10 +31,10 @@ keys Tab
 focus_is 109 "Tab into the group, where None Above is selected"
 keys Up
 focus_is 108 "Up from None Above"
-[ "$(checked 108)" = 1 ] && [ "$(checked 109)" = 0 ] || fail "Up did not move the selection to Bounce"
+w32_wait_check Vornel 108 1 && w32_wait_check Vornel 109 0 || fail "Up did not move the selection to Bounce"
 keys Down Down
 focus_is 111 "Down twice from Bounce (past Save)"
-[ "$(checked 111)" = 1 ] || fail "Down did not select Center Camera"
+w32_wait_check Vornel 111 1 || fail "Down did not select Center Camera"
 keys Down Down
 focus_is 107 "Down round the end of the group"
 keys Right
@@ -53,7 +48,7 @@ keys Tab
 xdotool type --delay 80 3
 keys Tab space
 focus_is 117 "Tab from txtPhG"
-[ "$(checked 117)" = 1 ] || fail "space did not tick Line Up"
+w32_wait_check Vornel 117 1 || fail "space did not tick Line Up"
 
 keys Return Escape
 sleep 0.5

@@ -9,7 +9,7 @@ w32_start
 
 w32_launch /c
 x11_wait_window '^Vornel$' >/dev/null || fail "no dialog titled Vornel"
-sleep 0.5
+w32_wait_dialog Vornel || fail "the spy finds no dialog"
 form=$(w32_spy windows Vornel)
 style=0x$(w32_field "$form" style)
 (( (style & 0x00C80000) == 0x00C80000 )) || fail "no caption and close box: $form"
@@ -51,7 +51,7 @@ for id in 100 104 114 115; do
   IFS=, read -r l _ w _ <<<"$(w32_field "$(grep -E "^id=$id " <<<"$controls")" rect)"
   [ $((l + w)) = 111 ] || fail "label $id ends at $((l + w)), not at 1665 twips"
 done
-[ "$(w32_spy focus Vornel)" = 101 ] || fail "the focus is not in the number of particles"
+w32_wait_spy focus Vornel 101 || fail "the focus is on $W32_SPIED, not in the number of particles"
 
 # The example, by mouse and keyboard. The number of particles holds the focus with its text
 # selected, so typing replaces it.
@@ -64,10 +64,8 @@ w32_click_control Vornel "$(w32_id_of Vornel 'Collisions:')"
 w32_click_control Vornel "$(w32_id_of Vornel Bounce)"
 w32_replace_text Vornel 113 3
 w32_replace_text Vornel 116 2
-sleep 0.3
-now=$(w32_spy controls Vornel)
-[ "$(w32_field "$(grep -E '^id=108 ' <<<"$now")" check)" = 1 ] || fail "Bounce is not selected"
-[ "$(w32_field "$(grep -E '^id=109 ' <<<"$now")" check)" = 0 ] || fail "None Above stayed selected beside Bounce"
+w32_wait_check Vornel 108 1 || fail "Bounce is not selected"
+w32_wait_check Vornel 109 0 || fail "None Above stayed selected beside Bounce"
 w32_click_control Vornel 110
 x11_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after Save"

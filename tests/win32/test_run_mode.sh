@@ -22,20 +22,22 @@ exstyle=0x$(w32_field "$line" exstyle)
 (( exstyle & 0x8 )) || fail "not topmost: $line"
 (( exstyle & 0x80 )) || fail "not a tool window (it would have a task-bar button): $line"
 
-sleep 1
-x11_shot "$E2E_DIR/run.png"
-lit=$(x11_fraction_not_black "$E2E_DIR/run.png")
-awk -v f="$lit" 'BEGIN { exit !(f > 0 && f < 0.02) }' || fail "a share of $lit of the screen is lit"
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/run.png" x11_lit_between "$E2E_DIR/run.png" 0 0.02 ||
+  fail "a share of $X11_LIT of the screen is lit"
+lit=$X11_LIT
 # Dots that touch merge into one spot; most of the 200 stand alone.
 blobs=$(w32_blobs "$E2E_DIR/run.png")
 [ "$blobs" -ge 150 ] && [ "$blobs" -le 200 ] || fail "$blobs lit spots, not about 200 particles"
-# The window follows the frames: the dots have moved two seconds later, and where they were is
-# black again (only what changed is sent, so a missed rectangle would leave a streak or a
-# frozen picture).
+# The window follows the frames: two seconds on, or longer if frames come slowly, the dots have
+# moved, and where they were is black again (only what changed is sent, so a missed rectangle
+# would leave a streak or a frozen picture).
 sleep 2
-x11_shot "$E2E_DIR/later.png"
-moved=$(compare -metric AE "$E2E_DIR/run.png" "$E2E_DIR/later.png" null: 2>&1 || true)
-[ "${moved%% *}" -gt 100 ] 2>/dev/null || fail "the picture did not change in two seconds ($moved pixels)"
+moved_on() {
+  moved=$(compare -metric AE "$E2E_DIR/run.png" "$1" null: 2>&1 || true)
+  [ "${moved%% *}" -gt 100 ] 2>/dev/null
+}
+x11_wait_shot change "$X11_DRAW_SECONDS" "$E2E_DIR/later.png" moved_on "$E2E_DIR/later.png" ||
+  fail "the picture did not change ($moved pixels)"
 lit_later=$(x11_fraction_not_black "$E2E_DIR/later.png")
 awk -v a="$lit" -v b="$lit_later" 'BEGIN { exit !(b < 1.5 * a) }' ||
   fail "the lit share grew from $lit to $lit_later: old dots stay on the screen"
@@ -51,14 +53,14 @@ x11_pointer_pixels >/dev/null   # built before the clock starts
 # it had at the grab: the hourglass does not reach the screen there. What the program shows is
 # read from the system instead: the cursor changes from the invisible one at the click.
 before=$(w32_spy cursor -)
-start=$(date +%s.%N)
+[ -n "$before" ] || fail "the spy reports no cursor"
+x11_clock
+start=$X11_CLOCK
 xdotool click 1
-sleep 0.2
-after=$(w32_spy cursor -)
-[ -n "$before" ] && [ "$after" != "$before" ] || fail "the pointer did not change after the click ($before, $after)"
+changed() { after=$(w32_spy cursor -); [ "$after" != "$before" ]; }
+x11_wait_for pointer 5 changed || fail "the pointer did not change after the click ($before, $after)"
 x11_wait_exit "$E2E_PID" 5 || fail "the saver still runs 5 s after a click"
-end=$(date +%s.%N)
+elapsed=$(x11_since "$start")
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the click"
-elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
 awk -v e="$elapsed" 'BEGIN { exit !(e >= 0.45 && e <= 2.0) }' || fail "the saver ended ${elapsed} s after the click, not about 0.5 s"
 echo "ok: $blobs spots, $moved pixels changed in 2 s; ended ${elapsed} s after the click"

@@ -14,7 +14,7 @@ roaming="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Vornel/Vornel.ini"
 
 w32_launch /c
 x11_wait_window '^Vornel$' >/dev/null || fail "no dialog: $(cat "$E2E_DIR/vornel.out")"
-sleep 0.5
+w32_wait_dialog Vornel || fail "the spy finds no dialog"
 [ ! -e "$INI" ] || fail "a settings file appeared in the unwritable folder"
 w32_replace_text Vornel 116 2
 w32_click_control Vornel 110
@@ -28,10 +28,10 @@ expected="00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00"
 x11_settings "$roaming" 2 0 0 0 0 0 0 0 1 1 0
 w32_launch /s
 x11_wait_window '^Vornel$' >/dev/null || fail "no saver window"
-sleep 1
-x11_shot "$E2E_DIR/run.png"
-blobs=$(w32_blobs "$E2E_DIR/run.png")
-[ "$blobs" -ge 1 ] && [ "$blobs" -le 3 ] || fail "$blobs spots, not the 3 particles of the file"
+# Dots that touch merge into one spot.
+spots() { blobs=$(w32_blobs "$1"); [ "$blobs" -ge 1 ] && [ "$blobs" -le 3 ]; }
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/run.png" spots "$E2E_DIR/run.png" ||
+  fail "$blobs spots, not the 3 particles of the file"
 xdotool mousemove 400 300 click 1
 x11_wait_exit "$E2E_PID" 5 || fail "the saver did not end after a click"
 echo "ok"

@@ -1,40 +1,97 @@
 # Helpers that both end-to-end libraries (the Linux program's and the Windows one's under Wine)
-# share: windows and processes seen from X, screenshots, settings files, and the small X clients
-# of this folder. Sourced by those libraries, which define fail and E2E_DIR;
-# X11_WINDOW_SECONDS is how long a window may take to appear by default.
+# share: waits for what a test needs to see, screenshots, settings files, and the small X clients
+# of this folder. Sourced by those libraries, which define fail and E2E_DIR.
+#
+# Every wait polls for the event itself (a window mapped, a picture drawn or changed, a process
+# gone) against a wall-clock deadline, so that a loaded machine makes a test slower, never wrong.
+# The bounds cost nothing when the event comes; they are several times the slowest wait seen in
+# runs of every end-to-end test with all processors kept busy by stress-ng (scripts/test-load,
+# which X11_WAIT_LOG below serves), in the normal and the sanitized build and under Wine:
+# X11_WINDOW_SECONDS: a window to appear (slowest seen 1.3 s; 2.9 s under Wine, which sets 60).
+# X11_DRAW_SECONDS: a program to put its picture on the screen once it runs, or to change it
+# (slowest seen 5.0 s, XScreenSaver starting the saver and its first frame).
 
 X11_CLIENTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+X11_WINDOW_SECONDS=${X11_WINDOW_SECONDS:-30}
+X11_DRAW_SECONDS=${X11_DRAW_SECONDS:-20}
+X11_LIT=
 
-# x11_wait_window TITLE_REGEX [SECONDS]: prints the id of the first visible window so named.
-# The default is generous: it costs nothing when the window comes, and a sanitized program, or
-# Wine, on a loaded machine may take many seconds to show one.
-x11_wait_window() {
-  local name=$1 secs=${2:-${X11_WINDOW_SECONDS:-30}} i wid
-  for i in $(seq 1 $((secs * 20))); do
-    wid=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n1 || true)
-    [ -n "$wid" ] && { echo "$wid"; return 0; }
+# x11_clock: the wall clock in microseconds, read without starting a process.
+x11_clock() { X11_CLOCK=${EPOCHREALTIME//[!0-9]/}; }
+
+# x11_since START: seconds (three decimals) from START, a reading of x11_clock, to now.
+x11_since() {
+  local now=${EPOCHREALTIME//[!0-9]/}
+  printf '%d.%03d' $(((now - $1) / 1000000)) $((((now - $1) % 1000000) / 1000))
+}
+
+# x11_note WHAT START [timeout]: with X11_WAIT_LOG naming a file, appends how long a wait of this
+# kind took (or that it ran out), with the test's name: the figures the bounds above come from.
+x11_note() {
+  [ -n "${X11_WAIT_LOG:-}" ] || return 0
+  printf '%s %s %s %s\n' "$1" "$(x11_since "$2")" "${3:-ok}" "$(basename "$0" .sh)" >>"$X11_WAIT_LOG"
+}
+
+# x11_wait_for WHAT SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; status 1 if it
+# has not within SECONDS (whole seconds) of wall-clock time. A try that starts before the
+# deadline always runs, so a command slowed down by the load is not cut short. WHAT names the
+# kind of wait in the log.
+x11_wait_for() {
+  local what=$1 secs=$2 start now
+  shift 2
+  start=${EPOCHREALTIME//[!0-9]/}
+  for (( ; ; )); do
+    now=${EPOCHREALTIME//[!0-9]/}
+    if "$@"; then
+      x11_note "$what" "$start"
+      return 0
+    fi
+    (( now - start < secs * 1000000 )) || break
     sleep 0.05
   done
+  x11_note "$what" "$start" timeout
   return 1
+}
+
+# x11_visible_window TITLE_REGEX: prints the id of the first visible window so named, if any.
+x11_visible_window() {
+  local wid
+  wid=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+  [ -n "$wid" ] && echo "$wid"
+}
+
+# x11_wait_window TITLE_REGEX [SECONDS]: prints the id of the first visible window so named.
+x11_wait_window() {
+  x11_wait_for window "${2:-$X11_WINDOW_SECONDS}" x11_visible_window "$1"
 }
 
 # x11_wait_exit PID SECONDS: waits for the process to end and puts its exit status in $E2E_RC;
-# fails if it still runs after SECONDS. Call it directly, not as $(x11_wait_exit ...): only this
-# shell, the process's parent, can collect the status, and a command substitution runs in a
-# subshell, whose wait gets nothing for a process that ends while it runs.
+# fails if it still runs after SECONDS (which may have decimals). Call it directly, not as
+# $(x11_wait_exit ...): only this shell, the process's parent, can collect the status, and a
+# command substitution runs in a subshell, whose wait gets nothing for a process that ends while
+# it runs. SECONDS is what the test promises, not a wait for an event: it is not stretched.
 x11_wait_exit() {
-  local pid=$1 secs=$2 i
+  local pid=$1 limit start now
+  limit=$(awk -v s="$2" 'BEGIN { printf "%d", s * 1000000 }')
+  start=${EPOCHREALTIME//[!0-9]/}
   E2E_RC=
-  for i in $(seq 1 $((secs * 100))); do
+  for (( ; ; )); do
+    now=${EPOCHREALTIME//[!0-9]/}
     if ! kill -0 "$pid" 2>/dev/null; then
       E2E_RC=0
       wait "$pid" || E2E_RC=$?
+      x11_note exit "$start"
       return 0
     fi
+    (( now - start < limit )) || break
     sleep 0.01
   done
+  x11_note exit "$start" timeout
   return 1
 }
+
+# x11_gone PID: the process (not necessarily a child of this shell) has ended.
+x11_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # x11_count_windows TITLE_REGEX: how many visible windows are so named.
 x11_count_windows() {
@@ -43,6 +100,33 @@ x11_count_windows() {
 
 # x11_shot FILE: a 24-bit screenshot of the whole screen.
 x11_shot() { import -display "$DISPLAY" -window root "PNG24:$1"; }
+
+# x11_wait_shot WHAT SECONDS FILE COMMAND...: takes screenshots into FILE until COMMAND (which
+# reads FILE) succeeds: a wait for what a person would see on the screen.
+x11_wait_shot() {
+  local what=$1 secs=$2
+  shift 2
+  x11_wait_for "$what" "$secs" x11_shot_and "$@"
+}
+x11_shot_and() { x11_shot "$1" && "${@:2}"; }
+
+# x11_differs BEFORE AFTER: the two screenshots differ in at least one pixel.
+x11_differs() {
+  local n
+  n=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+  [ -n "$n" ] && [ "${n%% *}" != 0 ]
+}
+
+# x11_wait_change SECONDS BEFORE AFTER: takes screenshots into AFTER until the screen differs
+# from BEFORE (the program drew a new frame).
+x11_wait_change() { x11_wait_shot change "$1" "$3" x11_differs "$2" "$3"; }
+
+# x11_lit_between FILE LOW HIGH: the share of lit pixels (x11_fraction_not_black) lies strictly
+# between LOW and HIGH; the share is in $X11_LIT.
+x11_lit_between() {
+  X11_LIT=$(x11_fraction_not_black "$1")
+  awk -v f="$X11_LIT" -v lo="$2" -v hi="$3" 'BEGIN { exit !(f > lo && f < hi) }'
+}
 
 # x11_fraction_not_black FILE: share of pixels whose brightest channel exceeds 16/255.
 x11_fraction_not_black() {
@@ -86,14 +170,14 @@ x11_wm_close() {
 x11_host_window() {
   x11_tool host_window -lX11 <"$X11_CLIENTS/host_window.cpp"
   # Each window its own answer file: a test may map several.
-  local out i
+  local out
   out=$(mktemp "$E2E_DIR/host_window.XXXXXX")
   "$E2E_DIR/host_window" "$@" >"$out" 2>/dev/null &
   HOST_PID=$!
-  for i in $(seq 1 100); do
-    [ -s "$out" ] && { HOST_WID=$(head -n1 "$out"); return 0; }
-    sleep 0.05
-  done
+  if x11_wait_for window "$X11_WINDOW_SECONDS" test -s "$out"; then
+    HOST_WID=$(head -n1 "$out")
+    return 0
+  fi
   kill "$HOST_PID" 2>/dev/null || true
   fail "the host's window did not appear"
 }
