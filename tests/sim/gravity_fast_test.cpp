@@ -124,7 +124,9 @@ const Settings kSettings[] = {
     {-1, 0, 2, 2147483647, -2147483647 - 1},
 };
 
-const int kSizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 100, 1001};
+// Around the edges of a block (8 particles), of the shared visit's default band (4 blocks, 32
+// particles) and of its progress reports (every 8 column blocks, 64 particles).
+const int kSizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 257, 1001};
 
 // Runs both on copies of w and compares every slot's AX and AY bit for bit.
 void ExpectSameAsReference(const World& w, std::int32_t viewWidth, std::int32_t viewHeight) {
@@ -146,10 +148,11 @@ void ExpectSameAsReference(const World& w, std::int32_t viewWidth, std::int32_t 
 }
 
 // The settings a test forces, put back afterwards so that other tests see the defaults.
-class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int>> {
+class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int, GravityPairs>> {
  protected:
   void SetUp() override {
-    const auto [path, threads] = GetParam();
+    const auto [path, threads, pairs] = GetParam();
+    SetGravityPairs(pairs);
     if (path == GravityPath::Avx2) {
       SetGravityPath(GravityPath::Avx2);
       if (ActiveGravityPath() != GravityPath::Avx2) GTEST_SKIP() << "no AVX2 on this processor";
@@ -162,6 +165,8 @@ class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int>
   }
   void TearDown() override {
     SetGravityPath(GravityPath::Auto);
+    SetGravityPairs(GravityPairs::Auto);
+    SetGravityBandBlocks(0);
     SetGravityThreads(0);
     SetGravityParallelMinimum(-1);
   }
@@ -263,16 +268,45 @@ TEST_P(FastGravity, StepsAtTheEdgeOfTheSingleRange) {
   }
 }
 
-std::string ConfigName(const ::testing::TestParamInfo<std::tuple<GravityPath, int>>& info) {
-  const auto [path, threads] = info.param;
-  const std::string p = path == GravityPath::Avx2 ? "Avx2" : "Portable";
-  return p + "_" + (threads == 0 ? std::string("AllThreads") : std::to_string(threads) + "Threads");
+// The shared visit's schedule changes with the band size and the threads (and how the system
+// shares the processors among them): none of it may change a bit. Band sizes of one to five
+// blocks put the band edges, and the columns where one band waits for the one before, at
+// every block of the populations.
+TEST_P(FastGravity, SameBitsForEveryBandSize) {
+  if (std::get<2>(GetParam()) != GravityPairs::Shared) GTEST_SKIP() << "ordered pairs have no bands";
+  std::uint32_t seed = 500;
+  for (int band : {1, 2, 3, 5}) {
+    SetGravityBandBlocks(band);
+    for (const Settings& s : {kSettings[1], kSettings[3], kSettings[5], kSettings[7]}) {
+      for (int count : {41, 80, 81, 239, 600}) {
+        SCOPED_TRACE("band " + std::to_string(band) + " wrap " + std::to_string(s.wrap) +
+                     " lineUp " + std::to_string(s.lineUp) + " N " + std::to_string(count));
+        World w = Population(seed % 2 ? Kind::Mixed : Kind::Spread, seed).Make(count, s.phases);
+        ++seed;
+        w.S.WrapScreen = s.wrap;
+        w.S.LineUp = s.lineUp;
+        ExpectSameAsReference(w, s.viewWidth, s.viewHeight);
+        if (HasFailure()) return;
+      }
+    }
+  }
 }
 
-// 0 threads is the default: all the hardware offers.
+std::string ConfigName(
+    const ::testing::TestParamInfo<std::tuple<GravityPath, int, GravityPairs>>& info) {
+  const auto [path, threads, pairs] = info.param;
+  const std::string p = path == GravityPath::Avx2 ? "Avx2" : "Portable";
+  const std::string v = pairs == GravityPairs::Shared ? "Shared" : "Ordered";
+  return p + "_" + v + "_" +
+         (threads == 0 ? std::string("AllThreads") : std::to_string(threads) + "Threads");
+}
+
+// 0 threads is the default: all the hardware offers; 3 and 5 leave bands over at the end of
+// every round of them.
 INSTANTIATE_TEST_SUITE_P(Kernels, FastGravity,
                          ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2),
-                                            ::testing::Values(1, 2, 0)),
+                                            ::testing::Values(1, 2, 3, 5, 0),
+                                            ::testing::Values(GravityPairs::Ordered, GravityPairs::Shared)),
                          ConfigName);
 
 TEST(GravitySettings, ThreadsDefaultToTheHardwareConcurrency) {
