@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <memory>
 #include <thread>
@@ -161,7 +162,8 @@ int WaitBeyond(const BandProgress& p, int col) {
 void ComputeShared(GravityEngine& e, const detail::GravityColumns& c, int blocks, int threads,
                    std::vector<Particle>& ps, detail::GravityPairKernel pairs,
                    detail::GravityKernel block) {
-  const int band = e.bandBlocks;
+  static const int bandEnv = getenv("GB") ? atoi(getenv("GB")) : 0;
+  const int band = bandEnv ? bandEnv : e.bandBlocks;
   const int bands = (blocks + band - 1) / band;
   if (bands > e.progressCapacity) {
     e.progress.reset(new BandProgress[static_cast<std::size_t>(bands)]);
@@ -180,7 +182,8 @@ void ComputeShared(GravityEngine& e, const detail::GravityColumns& c, int blocks
       int ready = k == 0 ? blocks : 0;  // columns the band before has done
       for (int col = firstRow; col < blocks;) {
         if (ready <= col) ready = WaitBeyond(e.progress[static_cast<std::size_t>(k - 1)], col);
-        const int end = std::min({ready, blocks, col + ProgressEvery});
+        static const int every = getenv("GE") ? atoi(getenv("GE")) : ProgressEvery;
+        const int end = std::min({ready, blocks, col + every});
         const GravityRootCount n = pairs(c, firstRow, endRow, col, end);
         counted.Pairs += n.Pairs;
         counted.SecondRoots += n.SecondRoots;

@@ -317,36 +317,72 @@ VORNEL_AVX2 inline __m256 SideRatio(float massJ, const Pulled& pulled, float pha
   return ratio;
 }
 
-// Tile (a, b) with a < b: row block p (its sums sp), column block q (its sums sq), n real
-// particles in q. Rows' terms come from particles j > i: Sgn(i - j) = -1 under LineUp; the
-// columns' terms from i < j: +1.
+// Step t of the first side of tile (a, b), a < b: row block p (its sums sp) against particle
+// j = b0 + t of the column block, which has n real particles. The rows' terms come from j > i:
+// Sgn(i - j) = -1 under LineUp. Past the population's end the column block holds padding: its
+// distances are formed (the other side reads them) but it pulls nobody.
 template <bool Wrap, bool LineUp>
-VORNEL_AVX2 inline void Tile(const GravityColumns& c, int a0, const Pulled& p, Sums& sp, int b0,
-                             const Pulled& q, int n, Sums& sq, GravityRootCount& count) {
+VORNEL_AVX2 inline void RowStep(const GravityColumns& c, int t, const Pulled& p, Sums& sp, int b0,
+                                int n, TileValues& rowSide) {
+  const int j = b0 + t;
+  const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(c.X[j]), p.X);
+  const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(c.Y[j]), p.Y);
+  const bool take = t < n;
+  const __m256 r8 = SideRatio<Wrap, LineUp>(c.Mass[j], p, c.Phase[j], true);
+  RowHalf<Wrap, 0>(c, j, p, dx, dy, _mm256_cvtps_pd(Half<0>(r8)), sp, rowSide.D2[t], rowSide.Sum[t], take);
+  RowHalf<Wrap, 1>(c, j, p, dx, dy, _mm256_cvtps_pd(Half<1>(r8)), sp, rowSide.D2[t], rowSide.Sum[t], take);
+}
+
+// Step t of the second side: the column block q (its sums sq) pulled by particle i = a0 + t of
+// the row block, with the first side's distances transposed. The columns' terms come from
+// i < j: Sgn(j - i) = +1.
+template <bool Wrap, bool LineUp>
+VORNEL_AVX2 inline void ColumnStep(const GravityColumns& c, int t, int a0, const Pulled& q,
+                                   Sums& sq, const TileValues& columnSide, int countMask,
+                                   std::int64_t& secondRoots) {
+  const int i = a0 + t;
+  const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(c.X[i]), q.X);
+  const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(c.Y[i]), q.Y);
+  const __m256 r8 = SideRatio<Wrap, LineUp>(c.Mass[i], q, c.Phase[i], false);
+  ColumnHalf<Wrap, 0>(c, i, q, dx, dy, _mm256_cvtps_pd(Half<0>(r8)), columnSide, t, countMask, sq, secondRoots);
+  ColumnHalf<Wrap, 1>(c, i, q, dx, dy, _mm256_cvtps_pd(Half<1>(r8)), columnSide, t, countMask, sq, secondRoots);
+}
+
+// Column block b against the row blocks [firstRow, rowEnd) above it. The row blocks' sums are
+// independent of each other, the column block's are one chain through them all: so the first
+// side of each tile runs together with the second side of the tile before, step by step, which
+// gives the processor two sets of independent sums to overlap instead of one.
+template <bool Wrap, bool LineUp>
+VORNEL_AVX2 inline void ColumnOfTiles(const GravityColumns& c, int firstRow, int rowEnd, int b0,
+                                      int n, const Pulled& q, Sums& sq, GravityRootCount& count) {
   TileValues rowSide, columnSide;
-  for (int t = 0; t < GravityBlock; ++t) {
-    // Past the population's end the column block holds padding: its distances are formed
-    // (the other side reads them) but it pulls nobody.
-    const int j = b0 + t;
-    const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(c.X[j]), p.X);
-    const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(c.Y[j]), p.Y);
-    const bool take = t < n;
-    const __m256 r8 = SideRatio<Wrap, LineUp>(c.Mass[j], p, c.Phase[j], true);
-    RowHalf<Wrap, 0>(c, j, p, dx, dy, _mm256_cvtps_pd(Half<0>(r8)), sp, rowSide.D2[t], rowSide.Sum[t], take);
-    RowHalf<Wrap, 1>(c, j, p, dx, dy, _mm256_cvtps_pd(Half<1>(r8)), sp, rowSide.D2[t], rowSide.Sum[t], take);
-  }
-  Transpose(rowSide.D2, columnSide.D2);
-  if constexpr (Wrap) Transpose(rowSide.Sum, columnSide.Sum);
   const int countMask = (1 << n) - 1;
-  for (int t = 0; t < GravityBlock; ++t) {
-    const int i = a0 + t;
-    const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(c.X[i]), q.X);
-    const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(c.Y[i]), q.Y);
-    const __m256 r8 = SideRatio<Wrap, LineUp>(c.Mass[i], q, c.Phase[i], false);
-    ColumnHalf<Wrap, 0>(c, i, q, dx, dy, _mm256_cvtps_pd(Half<0>(r8)), columnSide, t, countMask, sq, count.SecondRoots);
-    ColumnHalf<Wrap, 1>(c, i, q, dx, dy, _mm256_cvtps_pd(Half<1>(r8)), columnSide, t, countMask, sq, count.SecondRoots);
+  int previous = -1;  // the row block whose second side is due
+  for (int a = firstRow; a < rowEnd; ++a) {
+    const int a0 = a * GravityBlock;
+    const Pulled p = LoadBlock(c, a0);
+    Sums sp = LoadSums(c, a0);
+    if (previous >= 0) {
+      for (int t = 0; t < GravityBlock; ++t) {
+        RowStep<Wrap, LineUp>(c, t, p, sp, b0, n, rowSide);
+        ColumnStep<Wrap, LineUp>(c, t, previous * GravityBlock, q, sq, columnSide, countMask,
+                                 count.SecondRoots);
+      }
+    } else {
+      for (int t = 0; t < GravityBlock; ++t) RowStep<Wrap, LineUp>(c, t, p, sp, b0, n, rowSide);
+    }
+    StoreSums(c, a0, sp);
+    Transpose(rowSide.D2, columnSide.D2);
+    if constexpr (Wrap) Transpose(rowSide.Sum, columnSide.Sum);
+    previous = a;
   }
-  count.Pairs += GravityBlock * n;
+  if (previous >= 0) {
+    for (int t = 0; t < GravityBlock; ++t) {
+      ColumnStep<Wrap, LineUp>(c, t, previous * GravityBlock, q, sq, columnSide, countMask,
+                               count.SecondRoots);
+    }
+  }
+  count.Pairs += static_cast<std::int64_t>(rowEnd > firstRow ? rowEnd - firstRow : 0) * GravityBlock * n;
 }
 
 template <bool Wrap, bool LineUp>
@@ -359,18 +395,11 @@ VORNEL_AVX2 GravityRootCount Pairs(const GravityColumns& c, int firstRow, int en
     const int bEnd = b0 + GravityBlock < c.Count ? b0 + GravityBlock : c.Count;
     const Pulled q = LoadBlock(c, b0);
     Sums sq = LoadSums(c, b0);
-    const int rowEnd = endRow < b + 1 ? endRow : b + 1;
-    for (int a = firstRow; a < rowEnd; ++a) {
-      if (a == b) {
-        // The pairs inside the block, each side on its own as the block kernel takes them.
-        for (int j = b0; j < bEnd; ++j) Step<Wrap, LineUp, true, true>(c, j, q, noFlip, sq);
-        continue;
-      }
-      const int a0 = a * GravityBlock;
-      const Pulled p = LoadBlock(c, a0);
-      Sums sp = LoadSums(c, a0);
-      Tile<Wrap, LineUp>(c, a0, p, sp, b0, q, bEnd - b0, sq, count);
-      StoreSums(c, a0, sp);
+    // The tiles above the diagonal, then the diagonal tile when it is in the band: the pairs
+    // inside the block, each side on its own as the block kernel takes them.
+    ColumnOfTiles<Wrap, LineUp>(c, firstRow, endRow < b ? endRow : b, b0, bEnd - b0, q, sq, count);
+    if (firstRow <= b && b < endRow) {
+      for (int j = b0; j < bEnd; ++j) Step<Wrap, LineUp, true, true>(c, j, q, noFlip, sq);
     }
     StoreSums(c, b0, sq);
   }
