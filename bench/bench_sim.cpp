@@ -86,8 +86,8 @@ void BM_GravityReference(benchmark::State& state) {
 
 // Arguments: particles, threads (0: all), kernel (0 automatic, 1 portable), pairs (0 as the
 // saver chooses, 1 ordered, 2 shared), WrapScreen (0 or 1). Wall time is the figure; the CPU
-// column is the whole process's processor time, all threads together. With the wrap, "second"
-// is the share of the shared pairs whose two offsets differed and took a second root.
+// column is the whole process's processor time, all threads together. "second" is the share of
+// the shared pairs whose two offsets differed and took a second root (only the wrap has any).
 void BM_Gravity(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   sim::SetGravityThreads(static_cast<int>(state.range(1)));
@@ -106,9 +106,9 @@ void BM_Gravity(benchmark::State& state) {
   SetPairRate(state, static_cast<double>(n) * (n - 1));
   state.counters["threads"] = sim::GravityThreads();
   const sim::GravityRootCount roots = sim::LastGravityRootCount();
-  if (roots.Pairs > 0 && w.S.WrapScreen != 0) {
-    state.counters["second"] = static_cast<double>(roots.SecondRoots) / static_cast<double>(roots.Pairs);
-  }
+  // Every case has the counter (0 without shared pairs): the CSV output needs the same columns.
+  state.counters["second"] =
+      roots.Pairs > 0 ? static_cast<double>(roots.SecondRoots) / static_cast<double>(roots.Pairs) : 0;
   state.SetLabel(std::string(sim::ActiveGravityPath() == sim::GravityPath::Avx2 ? "avx2" : "portable") +
                  (roots.Pairs > 0 ? " shared" : " ordered"));
   sim::SetGravityThreads(0);
@@ -151,7 +151,8 @@ void GravityCases(benchmark::internal::Benchmark* b) {
   const std::vector<std::vector<std::int64_t>> cases = {
       {100, 1, 0, 0},   {100, 0, 0, 0},   {1000, 1, 0, 0},  {1000, 2, 0, 0},  {1000, 0, 0, 0},
       {1000, 1, 0, 1},  {5000, 1, 0, 0},  {5000, 2, 0, 0},  {5000, 0, 0, 0},  {5000, 1, 0, 1},
-      {10000, 1, 0, 0}, {10000, 2, 0, 0}, {10000, 0, 0, 0}, {10000, 1, 0, 1}, {10000, 2, 0, 1},
+      {10000, 1, 0, 0}, {10000, 2, 0, 0}, {10000, 4, 0, 0}, {10000, 8, 0, 0}, {10000, 0, 0, 0},
+      {10000, 1, 0, 1}, {10000, 2, 0, 1},
       {10000, 0, 0, 1}, {10000, 1, 1, 0}, {10000, 1, 1, 1}};
   for (const std::vector<std::int64_t>& c : cases) {
     for (std::int64_t pairs : {1, 0}) b->Args({c[0], c[1], c[2], pairs, c[3]});

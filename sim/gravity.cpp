@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cassert>
 #include <cmath>
-#include <cstdlib>
 #include <cstddef>
 #include <memory>
 #include <thread>
@@ -34,17 +33,25 @@ float Accumulate(float acc, float offset, float ratio, float d) {
 // nothing.
 constexpr int DefaultParallelMinimum = 384;
 
-// Populations from this size on share one square root between the two sides of a pair (when
-// GravityPairs::Auto). Below it the ordered block kernel is as fast or faster: the shared
-// visit's tiles, transposes and stored sums cost about what a root saves when the rows are short.
-constexpr int DefaultSharedMinimum = 2000;
+// Where GravityPairs::Auto shares one square root between the two sides of a pair: from this
+// many particles on, without WrapScreen, on one or two threads. Measured on a 15-core Zen 5
+// (shared with other work), against the ordered block kernel: one thread 1.2 x at 5 000 and
+// 10 000 particles, two threads 1.15 x. Below about 2 000 the rows are too short to repay the
+// tiles' transposes. With the wrap about half of the pairs' offsets differ in their last bit
+// and need their own root anyway, and the shared visit was slower (0.83 x). On more threads
+// the bands wait for each other, and on a busy machine a band whose thread has lost its
+// processor holds up every band after it: at 4 threads it was even, at 8 and 15 several
+// times slower, while the ordered kernel's blocks need no order among threads at all.
+constexpr int SharedMinimum = 2000;
+constexpr int SharedMaxThreads = 2;
 
-// Row blocks per band of the shared visit: a band is what one thread takes, and each band
-// waits at every column for the band before it, so a band should hold enough pairs per column
-// to make that wait rare, and few enough rows that the bands keep every thread busy.
+// Row blocks per band of the shared visit: a band is what one thread takes. Each column block's
+// sums pass from one band's thread to the next, a cost per band and column that a band of 4
+// blocks (4 tiles, 256 pairs per column) repays; 16 measured no better on two threads.
 constexpr int DefaultBandBlocks = 4;
 
-// Column blocks a band does between two reports of its progress to the band after it.
+// Column blocks a band does between two reports of its progress to the band after it: the
+// band after reads the report only when it has caught up, so it seldom pulls the line away.
 constexpr int ProgressEvery = 8;
 
 // How far one band of the shared visit has come: column blocks below this are done. On its own
@@ -69,7 +76,8 @@ struct GravityEngine {
   int progressCapacity = 0;
   GravityRootCount lastRoots;
   std::vector<float> x, y, mass, phase, ax, ay;
-  std::vector<double> xPlus, xMinus, yPlus, yMinus, sumX, sumY;
+  std::vector<double> xPlus, xMinus, yPlus, yMinus;
+  std::vector<detail::GravitySums> sums;
 };
 
 GravityEngine& Engine() {
@@ -102,8 +110,7 @@ void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
   const std::size_t padded = static_cast<std::size_t>(blocks) * detail::GravityBlock;
   for (std::vector<float>* v : {&e.x, &e.y, &e.phase, &e.ax, &e.ay}) v->assign(padded, 0.0f);
   e.mass.assign(padded, 1.0f);
-  e.sumX.assign(padded, 0.0);
-  e.sumY.assign(padded, 0.0);
+  e.sums.assign(static_cast<std::size_t>(blocks), detail::GravitySums{});
   const bool wrap = w.S.WrapScreen != 0;
   // The padding's own wrap terms: the shared visit forms the padding's distances too.
   e.xPlus.assign(wrap ? padded : 0, static_cast<double>(viewWidth));
@@ -162,8 +169,7 @@ int WaitBeyond(const BandProgress& p, int col) {
 void ComputeShared(GravityEngine& e, const detail::GravityColumns& c, int blocks, int threads,
                    std::vector<Particle>& ps, detail::GravityPairKernel pairs,
                    detail::GravityKernel block) {
-  static const int bandEnv = getenv("GB") ? atoi(getenv("GB")) : 0;
-  const int band = bandEnv ? bandEnv : e.bandBlocks;
+  const int band = e.bandBlocks;
   const int bands = (blocks + band - 1) / band;
   if (bands > e.progressCapacity) {
     e.progress.reset(new BandProgress[static_cast<std::size_t>(bands)]);
@@ -182,8 +188,7 @@ void ComputeShared(GravityEngine& e, const detail::GravityColumns& c, int blocks
       int ready = k == 0 ? blocks : 0;  // columns the band before has done
       for (int col = firstRow; col < blocks;) {
         if (ready <= col) ready = WaitBeyond(e.progress[static_cast<std::size_t>(k - 1)], col);
-        static const int every = getenv("GE") ? atoi(getenv("GE")) : ProgressEvery;
-        const int end = std::min({ready, blocks, col + every});
+        const int end = std::min({ready, blocks, col + ProgressEvery});
         const GravityRootCount n = pairs(c, firstRow, endRow, col, end);
         counted.Pairs += n.Pairs;
         counted.SecondRoots += n.SecondRoots;
@@ -195,16 +200,17 @@ void ComputeShared(GravityEngine& e, const detail::GravityColumns& c, int blocks
       for (int b = firstRow; b < endRow; ++b) {
         const int i0 = b * detail::GravityBlock;
         const int iEnd = std::min(i0 + detail::GravityBlock, c.Count);
+        const detail::GravitySums& sums = c.Sums[static_cast<std::size_t>(b)];
         bool finite = true;
-        for (int i = i0; i < iEnd; ++i) {
-          finite = finite && std::isfinite(c.SumX[i]) && std::isfinite(c.SumY[i]);
+        for (int lane = 0; lane < iEnd - i0; ++lane) {
+          finite = finite && std::isfinite(sums.X[lane]) && std::isfinite(sums.Y[lane]);
         }
         if (!finite) block(c, b, b + 1);
-        for (int i = i0; i < iEnd; ++i) {
-          Particle& p = ps[static_cast<std::size_t>(i)];
+        for (int lane = 0; lane < iEnd - i0; ++lane) {
+          Particle& p = ps[static_cast<std::size_t>(i0 + lane)];
           // The sums hold singles' values: the conversion is exact.
-          p.AX = finite ? static_cast<float>(c.SumX[i]) : c.AX[i];
-          p.AY = finite ? static_cast<float>(c.SumY[i]) : c.AY[i];
+          p.AX = finite ? static_cast<float>(sums.X[lane]) : c.AX[i0 + lane];
+          p.AY = finite ? static_cast<float>(sums.Y[lane]) : c.AY[i0 + lane];
         }
       }
     }
@@ -272,8 +278,7 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   c.YMinus = e.yMinus.data();
   c.AX = e.ax.data();
   c.AY = e.ay.data();
-  c.SumX = e.sumX.data();
-  c.SumY = e.sumY.data();
+  c.Sums = e.sums.data();
   const bool avx2 = Resolve(e.path) == GravityPath::Avx2;
   const detail::GravityKernel kernel = avx2 ? detail::GravityBlocksAvx2 : detail::GravityBlocksPortable;
 
@@ -283,7 +288,8 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   std::vector<Particle>& ps = w.Particles;
   e.lastRoots = GravityRootCount{};
   const bool shared = e.pairs == GravityPairs::Shared ||
-                      (e.pairs == GravityPairs::Auto && count >= DefaultSharedMinimum);
+                      (e.pairs == GravityPairs::Auto && count >= SharedMinimum &&
+                       w.S.WrapScreen == 0 && threads <= SharedMaxThreads);
   if (shared) {
     ComputeShared(e, c, blocks, threads, ps,
                   avx2 ? detail::GravityPairsAvx2 : detail::GravityPairsPortable, kernel);

@@ -197,19 +197,21 @@ VORNEL_AVX2 inline Pulled LoadBlock(const GravityColumns& c, int b0) {
 }
 
 VORNEL_AVX2 inline Sums LoadSums(const GravityColumns& c, int b0) {
+  const GravitySums& g = c.Sums[b0 / GravityBlock];
   Sums s;
-  s.AX[0] = _mm256_loadu_pd(c.SumX + b0);
-  s.AX[1] = _mm256_loadu_pd(c.SumX + b0 + 4);
-  s.AY[0] = _mm256_loadu_pd(c.SumY + b0);
-  s.AY[1] = _mm256_loadu_pd(c.SumY + b0 + 4);
+  s.AX[0] = _mm256_load_pd(g.X);
+  s.AX[1] = _mm256_load_pd(g.X + 4);
+  s.AY[0] = _mm256_load_pd(g.Y);
+  s.AY[1] = _mm256_load_pd(g.Y + 4);
   return s;
 }
 
 VORNEL_AVX2 inline void StoreSums(const GravityColumns& c, int b0, const Sums& s) {
-  _mm256_storeu_pd(c.SumX + b0, s.AX[0]);
-  _mm256_storeu_pd(c.SumX + b0 + 4, s.AX[1]);
-  _mm256_storeu_pd(c.SumY + b0, s.AY[0]);
-  _mm256_storeu_pd(c.SumY + b0 + 4, s.AY[1]);
+  GravitySums& g = c.Sums[b0 / GravityBlock];
+  _mm256_store_pd(g.X, s.AX[0]);
+  _mm256_store_pd(g.X + 4, s.AX[1]);
+  _mm256_store_pd(g.Y, s.AY[0]);
+  _mm256_store_pd(g.Y + 4, s.AY[1]);
 }
 
 // The distances of one tile, row t holding one particle of the side that was broadcast: d2
@@ -393,6 +395,9 @@ VORNEL_AVX2 GravityRootCount Pairs(const GravityColumns& c, int firstRow, int en
   for (int b = firstCol; b < endCol; ++b) {
     const int b0 = b * GravityBlock;
     const int bEnd = b0 + GravityBlock < c.Count ? b0 + GravityBlock : c.Count;
+    // The next column block's sums are still with the band before (or on their way from it):
+    // asking for them now hides that transfer behind this column's work.
+    if (b + 1 < endCol) __builtin_prefetch(&c.Sums[b + 1], 1);
     const Pulled q = LoadBlock(c, b0);
     Sums sq = LoadSums(c, b0);
     // The tiles above the diagonal, then the diagonal tile when it is in the band: the pairs

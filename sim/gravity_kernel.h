@@ -20,6 +20,14 @@ namespace sim::detail {
 /// Pulled particles per block: the lanes of two 4-wide double vectors.
 inline constexpr int GravityBlock = 8;
 
+/// The pair kernels' sums of one block (singles' values, in double), on a cache line each for
+/// x and y: a column block's sums pass from the thread of one band to the next, and a line
+/// shared with a neighbouring block would pass back and forth.
+struct alignas(64) GravitySums {
+  double X[GravityBlock];
+  double Y[GravityBlock];
+};
+
 /// The population in columns, as the kernels read it. The columns hold Count values, padded
 /// with harmless ones to a whole number of blocks; the wrap columns are filled only when Wrap.
 struct GravityColumns {
@@ -36,8 +44,7 @@ struct GravityColumns {
   const double* YMinus = nullptr;   ///< Y - ViewHeight
   float* AX = nullptr;              ///< results, one per padded lane
   float* AY = nullptr;
-  double* SumX = nullptr;           ///< the pair kernels' sums (singles' values), one per lane
-  double* SumY = nullptr;
+  GravitySums* Sums = nullptr;      ///< the pair kernels' sums, one entry per block
 };
 
 
@@ -51,7 +58,7 @@ void GravityBlocksPortable(const GravityColumns& c, int firstBlock, int endBlock
 void GravityBlocksAvx2(const GravityColumns& c, int firstBlock, int endBlock);
 
 /// Adds the terms of the tiles (a, b) with a in [firstRow, endRow), b in [firstCol, endCol) and
-/// a <= b to SumX and SumY, column by column, each column's rows in increasing order; a == b
+/// a <= b to Sums, column by column, each column's rows in increasing order; a == b
 /// is the diagonal tile, the pairs inside one block, each side on its own and guarded. The
 /// other tiles' steps are taken unguarded: a step the guards would skip leaves its sum
 /// non-finite, and the block must then be done again with the block kernel. Returns the

@@ -116,13 +116,15 @@ void Blocks(const GravityColumns& c, int firstBlock, int endBlock) {
 
 // The sums of one block as the pair kernel keeps them between tiles.
 void LoadSums(const GravityColumns& c, int b0, double (&ax)[L], double (&ay)[L]) {
-  std::copy(c.SumX + b0, c.SumX + b0 + L, ax);
-  std::copy(c.SumY + b0, c.SumY + b0 + L, ay);
+  const GravitySums& g = c.Sums[b0 / L];
+  std::copy(g.X, g.X + L, ax);
+  std::copy(g.Y, g.Y + L, ay);
 }
 
 void StoreSums(const GravityColumns& c, int b0, const double (&ax)[L], const double (&ay)[L]) {
-  std::copy(ax, ax + L, c.SumX + b0);
-  std::copy(ay, ay + L, c.SumY + b0);
+  GravitySums& g = c.Sums[b0 / L];
+  std::copy(ax, ax + L, g.X);
+  std::copy(ay, ay + L, g.Y);
 }
 
 // One side's ratio as the block kernel forms it: Mass(j) / Mass(i), negated for differing
