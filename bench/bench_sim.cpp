@@ -145,15 +145,15 @@ BENCHMARK(BM_GravityReference)
     ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
-// Every case with ordered pairs (today's block kernel) and then as the saver chooses, side by
-// side; scripts compare the pairs in turn (--benchmark_filter picks one size or count).
+// Every case (particles, threads, portable, wrap) with ordered pairs (the block kernel alone)
+// and then as the saver chooses, side by side; bench/gravity_pairs.sh compares them in turn.
 void GravityCases(benchmark::internal::Benchmark* b) {
   const std::vector<std::vector<std::int64_t>> cases = {
       {100, 1, 0, 0},   {100, 0, 0, 0},   {1000, 1, 0, 0},  {1000, 2, 0, 0},  {1000, 0, 0, 0},
-      {1000, 1, 0, 1},  {5000, 1, 0, 0},  {5000, 2, 0, 0},  {5000, 0, 0, 0},  {5000, 1, 0, 1},
-      {10000, 1, 0, 0}, {10000, 2, 0, 0}, {10000, 4, 0, 0}, {10000, 8, 0, 0}, {10000, 0, 0, 0},
-      {10000, 1, 0, 1}, {10000, 2, 0, 1},
-      {10000, 0, 0, 1}, {10000, 1, 1, 0}, {10000, 1, 1, 1}};
+      {1000, 1, 0, 1},  {2000, 1, 0, 0},  {2000, 2, 0, 0},  {5000, 1, 0, 0},  {5000, 2, 0, 0},
+      {5000, 0, 0, 0},  {5000, 1, 0, 1},  {10000, 1, 0, 0}, {10000, 2, 0, 0}, {10000, 4, 0, 0},
+      {10000, 8, 0, 0}, {10000, 0, 0, 0}, {10000, 1, 0, 1}, {10000, 2, 0, 1}, {10000, 0, 0, 1},
+      {10000, 1, 1, 0}, {10000, 1, 1, 1}};
   for (const std::vector<std::int64_t>& c : cases) {
     for (std::int64_t pairs : {1, 0}) b->Args({c[0], c[1], c[2], pairs, c[3]});
   }
