@@ -145,8 +145,9 @@ BENCHMARK(BM_GravityReference)
     ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
-// Every case (particles, threads, portable, wrap) with ordered pairs (the block kernel alone)
-// and then as the saver chooses, side by side; bench/gravity_pairs.sh compares them in turn.
+// Every case (particles, threads, portable, wrap) with ordered pairs (the block kernel alone),
+// as the saver chooses, and shared wherever it does not choose them, side by side;
+// bench/gravity_pairs.sh compares them in turn.
 void GravityCases(benchmark::internal::Benchmark* b) {
   const std::vector<std::vector<std::int64_t>> cases = {
       {100, 1, 0, 0},   {100, 0, 0, 0},   {1000, 1, 0, 0},  {1000, 2, 0, 0},  {1000, 0, 0, 0},
@@ -155,7 +156,7 @@ void GravityCases(benchmark::internal::Benchmark* b) {
       {10000, 8, 0, 0}, {10000, 0, 0, 0}, {10000, 1, 0, 1}, {10000, 2, 0, 1}, {10000, 0, 0, 1},
       {10000, 1, 1, 0}, {10000, 1, 1, 1}};
   for (const std::vector<std::int64_t>& c : cases) {
-    for (std::int64_t pairs : {1, 0}) b->Args({c[0], c[1], c[2], pairs, c[3]});
+    for (std::int64_t pairs : {1, 0, 2}) b->Args({c[0], c[1], c[2], pairs, c[3]});
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Gravity with shared square roots against today's ordered pairs, in turn: for each case the
 # benchmark program runs the ordered kernel and then the kernel the saver chooses (pairs:1 and
-# pairs:0 of ComputeGravity, next to each other in one run), ROUNDS times. On a machine that
+# pairs:0 of ComputeGravity, next to each other in one run), ROUNDS times. With PAIRS=2 the
+# second is the shared visit even where the saver does not choose it. On a machine that
 # other work shares a run can take twice as long as the one before it, so the figure is the
 # ratio within each run (ordered time over chosen time: above 1 is faster), its median and its
 # range over the rounds, with the machine's load before the first round.
@@ -11,6 +12,7 @@
 #   CASE    n/threads/portable/wrap, e.g. 10000/1/0/0 (threads 0: all); default: the issue's
 #           cases at 1000, 5000 and 10000 particles
 #   VORNEL_BENCH  the benchmark program (default: build-rel/bin/vornel_bench, then build/...)
+#   PAIRS         the second of each pair: 0 as the saver chooses (default), 2 shared
 set -euo pipefail
 
 rounds=${1:-7}
@@ -31,10 +33,11 @@ if [ ${#cases[@]} -eq 0 ]; then
 fi
 
 echo "$(nproc) processors; load average before:$(uptime | sed 's/.*load average://')"
-printf '%-14s %10s %10s %8s %8s %8s\n' "n/thr/port/wr" "ordered ms" "chosen ms" "median" "min" "max"
+second=$([ "${PAIRS:-0}" = 2 ] && echo "shared ms" || echo "chosen ms")
+printf '%-14s %10s %10s %8s %8s %8s\n' "n/thr/port/wr" "ordered ms" "$second" "median" "min" "max"
 for c in "${cases[@]}"; do
   IFS=/ read -r n threads portable wrap <<<"$c"
-  filter="ComputeGravity/n:$n/threads:$threads/portable:$portable/pairs:[01]/wrap:$wrap/"
+  filter="ComputeGravity/n:$n/threads:$threads/portable:$portable/pairs:[1${PAIRS:-0}]/wrap:$wrap/"
   ratios=()
   ordered=()
   chosen=()

@@ -33,16 +33,15 @@ float Accumulate(float acc, float offset, float ratio, float d) {
 // nothing.
 constexpr int DefaultParallelMinimum = 384;
 
-// Where GravityPairs::Auto shares one square root between the two sides of a pair: from this
-// many particles on, without WrapScreen, on one or two threads. Measured on a 15-core Zen 5
-// (shared with other work), against the ordered block kernel: one thread 1.2 x at 5 000 and
-// 10 000 particles, two threads 1.15 x. Below about 2 000 the rows are too short to repay the
-// tiles' transposes. With the wrap about half of the pairs' offsets differ in their last bit
-// and need their own root anyway, and the shared visit was slower (0.83 x). On more threads
-// the bands wait for each other, and on a busy machine a band whose thread has lost its
-// processor holds up every band after it: at 4 threads it was even, at 8 and 15 several
-// times slower, while the ordered kernel's blocks need no order among threads at all.
-constexpr int SharedMinimum = 2000;
+// Where GravityPairs::Auto shares one square root between the two sides of a pair: without
+// WrapScreen, on one or two threads, at any size. Measured on a 15-core Zen 5 shared with other
+// work, against the ordered block kernel in turn: one thread 1.16 x at 100 particles, 1.2 to
+// 1.25 x from 1 000 to 10 000; two threads 1.1 to 1.16 x from 1 000 on. With the wrap about
+// half of the pairs' offsets differ in their last bit and need their own root anyway, and the
+// shared visit was slower (0.84 x). On more threads the bands wait for each other, and on a
+// busy machine a band whose thread has lost its processor holds up every band after it: at 4
+// threads it was even, at 8 and 15 several times slower, while the ordered kernel's blocks need
+// no order among threads at all.
 constexpr int SharedMaxThreads = 2;
 
 // Row blocks per band of the shared visit: a band is what one thread takes. Each column block's
@@ -288,8 +287,8 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   std::vector<Particle>& ps = w.Particles;
   e.lastRoots = GravityRootCount{};
   const bool shared = e.pairs == GravityPairs::Shared ||
-                      (e.pairs == GravityPairs::Auto && count >= SharedMinimum &&
-                       w.S.WrapScreen == 0 && threads <= SharedMaxThreads);
+                      (e.pairs == GravityPairs::Auto && w.S.WrapScreen == 0 &&
+                       threads <= SharedMaxThreads);
   if (shared) {
     ComputeShared(e, c, blocks, threads, ps,
                   avx2 ? detail::GravityPairsAvx2 : detail::GravityPairsPortable, kernel);

@@ -55,7 +55,7 @@ GravityPath ActiveGravityPath();
 
 /// How ComputeGravity visits the pairs of particles.
 enum class GravityPairs {
-  Auto,     ///< each unordered pair once where that pays: by size, wrap and threads (default)
+  Auto,     ///< each unordered pair once where that pays: by the wrap and the threads (default)
   Ordered,  ///< each ordered pair on its own, with a square root each
   Shared,   ///< each unordered pair once, one square root for both sides, at every size
 };
