@@ -258,9 +258,10 @@ void SetGravityParallelMinimum(int particles) {
 
 void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   const int count = w.S.ParticleMax + 1;
+  GravityEngine& e = Engine();
+  e.lastRoots = GravityRootCount{};
   if (count <= 0) return;
   assert(count <= static_cast<int>(w.Particles.size()));
-  GravityEngine& e = Engine();
   FillColumns(e, w, count, ViewWidth, ViewHeight);
 
   detail::GravityColumns c;
@@ -285,7 +286,6 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   int threads = count < e.parallelMinimum ? 1 : GravityThreads();
   if (threads > 1) threads = SharePool(e, threads);
   std::vector<Particle>& ps = w.Particles;
-  e.lastRoots = GravityRootCount{};
   const bool shared = e.pairs == GravityPairs::Shared ||
                       (e.pairs == GravityPairs::Auto && w.S.WrapScreen == 0 &&
                        threads <= SharedMaxThreads);

@@ -47,7 +47,6 @@ struct GravityColumns {
   GravitySums* Sums = nullptr;      ///< the pair kernels' sums, one entry per block
 };
 
-
 /// Fills AX and AY of the pulled particles in blocks [firstBlock, endBlock).
 using GravityKernel = void (*)(const GravityColumns& c, int firstBlock, int endBlock);
 
