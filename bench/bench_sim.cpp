@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -83,13 +84,20 @@ void BM_GravityReference(benchmark::State& state) {
   SetPairRate(state, static_cast<double>(n) * (n - 1));
 }
 
-// Arguments: particles, threads (0: all), kernel (0 automatic, 1 portable). Wall time is the
-// figure; the CPU column is the whole process's processor time, all threads together.
+// Arguments: particles, threads (0: all), kernel (0 automatic, 1 portable), pairs (0 as the
+// saver chooses, 1 ordered, 2 shared), WrapScreen (0 or 1). Wall time is the figure; the CPU
+// column is the whole process's processor time, all threads together. "second" is the share of
+// the shared pairs whose two offsets differed and took a second root (only the wrap has any).
 void BM_Gravity(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   sim::SetGravityThreads(static_cast<int>(state.range(1)));
   sim::SetGravityPath(state.range(2) == 1 ? sim::GravityPath::Portable : sim::GravityPath::Auto);
+  const std::int64_t pairs = state.range(3);
+  sim::SetGravityPairs(pairs == 1   ? sim::GravityPairs::Ordered
+                       : pairs == 2 ? sim::GravityPairs::Shared
+                                    : sim::GravityPairs::Auto);
   sim::World w = Population(n);
+  w.S.WrapScreen = state.range(4) != 0 ? sim::True : sim::False;
   for (auto _ : state) {
     sim::ComputeGravity(w, 1920, 1080);
     benchmark::DoNotOptimize(w.Particles.data());
@@ -97,9 +105,15 @@ void BM_Gravity(benchmark::State& state) {
   }
   SetPairRate(state, static_cast<double>(n) * (n - 1));
   state.counters["threads"] = sim::GravityThreads();
-  state.SetLabel(sim::ActiveGravityPath() == sim::GravityPath::Avx2 ? "avx2" : "portable");
+  const sim::GravityRootCount roots = sim::LastGravityRootCount();
+  // Every case has the counter (0 without shared pairs): the CSV output needs the same columns.
+  state.counters["second"] =
+      roots.Pairs > 0 ? static_cast<double>(roots.SecondRoots) / static_cast<double>(roots.Pairs) : 0;
+  state.SetLabel(std::string(sim::ActiveGravityPath() == sim::GravityPath::Avx2 ? "avx2" : "portable") +
+                 (roots.Pairs > 0 ? " shared" : " ordered"));
   sim::SetGravityThreads(0);
   sim::SetGravityPath(sim::GravityPath::Auto);
+  sim::SetGravityPairs(sim::GravityPairs::Auto);
 }
 
 template <void (*Merge)(sim::World&, platform::Canvas&, platform::EventPump&)>
@@ -131,14 +145,25 @@ BENCHMARK(BM_GravityReference)
     ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
+// Every case (particles, threads, portable, wrap) with ordered pairs (the block kernel alone),
+// as the saver chooses, and shared wherever it does not choose them, side by side;
+// bench/gravity_pairs.sh compares them in turn.
+void GravityCases(benchmark::internal::Benchmark* b) {
+  const std::vector<std::vector<std::int64_t>> cases = {
+      {100, 1, 0, 0},   {100, 0, 0, 0},   {1000, 1, 0, 0},  {1000, 2, 0, 0},  {1000, 0, 0, 0},
+      {1000, 1, 0, 1},  {2000, 1, 0, 0},  {2000, 2, 0, 0},  {5000, 1, 0, 0},  {5000, 2, 0, 0},
+      {5000, 0, 0, 0},  {5000, 1, 0, 1},  {10000, 1, 0, 0}, {10000, 2, 0, 0}, {10000, 4, 0, 0},
+      {10000, 8, 0, 0}, {10000, 0, 0, 0}, {10000, 1, 0, 1}, {10000, 2, 0, 1}, {10000, 0, 0, 1},
+      {10000, 1, 1, 0}, {10000, 1, 1, 1}};
+  for (const std::vector<std::int64_t>& c : cases) {
+    for (std::int64_t pairs : {1, 0, 2}) b->Args({c[0], c[1], c[2], pairs, c[3]});
+  }
+}
+
 BENCHMARK(BM_Gravity)
     ->Name("ComputeGravity")
-    ->ArgNames({"n", "threads", "portable"})
-    ->Args({100, 1, 0})->Args({100, 0, 0})
-    ->Args({1000, 1, 0})->Args({1000, 0, 0})
-    ->Args({5000, 1, 0})->Args({5000, 0, 0})
-    ->Args({10000, 1, 0})->Args({10000, 2, 0})->Args({10000, 0, 0})
-    ->Args({10000, 1, 1})
+    ->ArgNames({"n", "threads", "portable", "pairs", "wrap"})
+    ->Apply(GravityCases)
     ->UseRealTime()->MeasureProcessCPUTime()
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);

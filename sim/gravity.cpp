@@ -33,6 +33,32 @@ float Accumulate(float acc, float offset, float ratio, float d) {
 // nothing.
 constexpr int DefaultParallelMinimum = 384;
 
+// Where GravityPairs::Auto shares one square root between the two sides of a pair: without
+// WrapScreen, on one or two threads, at any size. Measured on a 15-core Zen 5 shared with other
+// work, against the ordered block kernel in turn: one thread 1.16 x at 100 particles, 1.2 to
+// 1.25 x from 1 000 to 10 000; two threads 1.1 to 1.16 x from 1 000 on. With the wrap about
+// half of the pairs' offsets differ in their last bit and need their own root anyway, and the
+// shared visit was slower (0.84 x). On more threads the bands wait for each other, and on a
+// busy machine a band whose thread has lost its processor holds up every band after it: at 4
+// threads it was even, at 8 and 15 several times slower, while the ordered kernel's blocks need
+// no order among threads at all.
+constexpr int SharedMaxThreads = 2;
+
+// Row blocks per band of the shared visit: a band is what one thread takes. Each column block's
+// sums pass from one band's thread to the next, a cost per band and column that a band of 4
+// blocks (4 tiles, 256 pairs per column) repays; 16 measured no better on two threads.
+constexpr int DefaultBandBlocks = 4;
+
+// Column blocks a band does between two reports of its progress to the band after it: the
+// band after reads the report only when it has caught up, so it seldom pulls the line away.
+constexpr int ProgressEvery = 8;
+
+// How far one band of the shared visit has come: column blocks below this are done. On its own
+// cache line, as every band's counter is written by one thread and read by another.
+struct alignas(64) BandProgress {
+  std::atomic<int> done{0};
+};
+
 // The state of the fast path between frames: settings, the worker pool and the columns, which
 // are kept so that a frame allocates nothing once the population's size has been seen.
 struct GravityEngine {
@@ -43,8 +69,14 @@ struct GravityEngine {
   int poolRequested = 0;  // the threads asked of the pool, which may have started fewer
   ThreadStarter starter;  // empty: StartThread
   std::optional<GravityThreadShortfall> shortfall;
+  GravityPairs pairs = GravityPairs::Auto;
+  int bandBlocks = DefaultBandBlocks;
+  std::unique_ptr<BandProgress[]> progress;
+  int progressCapacity = 0;
+  GravityRootCount lastRoots;
   std::vector<float> x, y, mass, phase, ax, ay;
   std::vector<double> xPlus, xMinus, yPlus, yMinus;
+  std::vector<detail::GravitySums> sums;
 };
 
 GravityEngine& Engine() {
@@ -77,10 +109,13 @@ void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
   const std::size_t padded = static_cast<std::size_t>(blocks) * detail::GravityBlock;
   for (std::vector<float>* v : {&e.x, &e.y, &e.phase, &e.ax, &e.ay}) v->assign(padded, 0.0f);
   e.mass.assign(padded, 1.0f);
+  e.sums.assign(static_cast<std::size_t>(blocks), detail::GravitySums{});
   const bool wrap = w.S.WrapScreen != 0;
-  for (std::vector<double>* v : {&e.xPlus, &e.xMinus, &e.yPlus, &e.yMinus}) {
-    v->resize(wrap ? static_cast<std::size_t>(count) : 0);
-  }
+  // The padding's own wrap terms: the shared visit forms the padding's distances too.
+  e.xPlus.assign(wrap ? padded : 0, static_cast<double>(viewWidth));
+  e.xMinus.assign(wrap ? padded : 0, -static_cast<double>(viewWidth));
+  e.yPlus.assign(wrap ? padded : 0, static_cast<double>(viewHeight));
+  e.yMinus.assign(wrap ? padded : 0, -static_cast<double>(viewHeight));
   for (int i = 0; i < count; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     const Particle& p = w.Particles[k];
@@ -98,7 +133,103 @@ void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
   }
 }
 
+// A pool of at least two threads for this frame, made again only when the count asked for
+// changes; a pool that started fewer threads than asked is kept, not made again every frame.
+// Returns the threads it has.
+int SharePool(GravityEngine& e, int threads) {
+  if (!e.pool || e.poolRequested != threads) {
+    e.pool.reset();
+    e.pool = std::make_unique<ThreadPool>(threads, e.starter ? e.starter : ThreadStarter(StartThread));
+    e.poolRequested = threads;
+    if (e.pool->Threads() < threads) {
+      e.shortfall = GravityThreadShortfall{e.pool->Threads(), threads, e.pool->StartError()};
+    }
+  }
+  return e.pool->Threads();
+}
+
+// Waits until band progress p has passed column block col and returns how far it has come. The
+// band it waits for is being done by another thread (bands are taken in order and a thread
+// takes the next one only when its own is done), so the wait ends. On a machine shared with
+// other work that thread may have lost its processor: after a short spin the waiter yields.
+int WaitBeyond(const BandProgress& p, int col) {
+  for (int spins = 0;; ++spins) {
+    const int done = p.done.load(std::memory_order_acquire);
+    if (done > col) return done;
+    if (spins >= 256) std::this_thread::yield();
+  }
+}
+
+// Each unordered pair once (see gravity_kernel.h). The rows are cut into bands that threads
+// take in increasing order; a band visits the columns from its own first block to the last,
+// and may visit a column only once the band before it has: a column block's sums then get the
+// row blocks' terms in increasing order whichever thread does which band, and the result is
+// the same bits for every count of threads and every band size.
+void ComputeShared(GravityEngine& e, const detail::GravityColumns& c, int blocks, int threads,
+                   std::vector<Particle>& ps, detail::GravityPairKernel pairs,
+                   detail::GravityKernel block) {
+  const int band = e.bandBlocks;
+  const int bands = (blocks + band - 1) / band;
+  if (bands > e.progressCapacity) {
+    e.progress.reset(new BandProgress[static_cast<std::size_t>(bands)]);
+    e.progressCapacity = bands;
+  }
+  for (int k = 0; k < bands; ++k) e.progress[static_cast<std::size_t>(k)].done.store(0, std::memory_order_relaxed);
+  std::atomic<int> nextBand{0};
+  std::atomic<std::int64_t> pairCount{0}, secondRoots{0};
+  auto part = [&](int) {
+    GravityRootCount counted;
+    for (;;) {
+      const int k = nextBand.fetch_add(1, std::memory_order_relaxed);
+      if (k >= bands) break;
+      const int firstRow = k * band;
+      const int endRow = std::min(firstRow + band, blocks);
+      int ready = k == 0 ? blocks : 0;  // columns the band before has done
+      for (int col = firstRow; col < blocks;) {
+        if (ready <= col) ready = WaitBeyond(e.progress[static_cast<std::size_t>(k - 1)], col);
+        const int end = std::min({ready, blocks, col + ProgressEvery});
+        const GravityRootCount n = pairs(c, firstRow, endRow, col, end);
+        counted.Pairs += n.Pairs;
+        counted.SecondRoots += n.SecondRoots;
+        col = end;
+        e.progress[static_cast<std::size_t>(k)].done.store(col, std::memory_order_release);
+      }
+      // The band's sums are complete. A block with a non-finite sum met a step that the guards
+      // skip: the block kernel does it again, guarded where needed.
+      for (int b = firstRow; b < endRow; ++b) {
+        const int i0 = b * detail::GravityBlock;
+        const int iEnd = std::min(i0 + detail::GravityBlock, c.Count);
+        const detail::GravitySums& sums = c.Sums[static_cast<std::size_t>(b)];
+        bool finite = true;
+        for (int lane = 0; lane < iEnd - i0; ++lane) {
+          finite = finite && std::isfinite(sums.X[lane]) && std::isfinite(sums.Y[lane]);
+        }
+        if (!finite) block(c, b, b + 1);
+        for (int lane = 0; lane < iEnd - i0; ++lane) {
+          Particle& p = ps[static_cast<std::size_t>(i0 + lane)];
+          // The sums hold singles' values: the conversion is exact.
+          p.AX = finite ? static_cast<float>(sums.X[lane]) : c.AX[i0 + lane];
+          p.AY = finite ? static_cast<float>(sums.Y[lane]) : c.AY[i0 + lane];
+        }
+      }
+    }
+    pairCount.fetch_add(counted.Pairs, std::memory_order_relaxed);
+    secondRoots.fetch_add(counted.SecondRoots, std::memory_order_relaxed);
+  };
+  if (threads == 1) part(0);
+  else e.pool->Run(part);
+  e.lastRoots = GravityRootCount{pairCount.load(), secondRoots.load()};
+}
+
 }  // namespace
+
+void SetGravityPairs(GravityPairs pairs) { Engine().pairs = pairs; }
+
+void SetGravityBandBlocks(int blocks) {
+  Engine().bandBlocks = blocks > 0 ? blocks : DefaultBandBlocks;
+}
+
+GravityRootCount LastGravityRootCount() { return Engine().lastRoots; }
 
 void SetGravityThreads(int threads) { Engine().requestedThreads = threads > 0 ? threads : 0; }
 
@@ -127,9 +258,10 @@ void SetGravityParallelMinimum(int particles) {
 
 void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   const int count = w.S.ParticleMax + 1;
+  GravityEngine& e = Engine();
+  e.lastRoots = GravityRootCount{};
   if (count <= 0) return;
   assert(count <= static_cast<int>(w.Particles.size()));
-  GravityEngine& e = Engine();
   FillColumns(e, w, count, ViewWidth, ViewHeight);
 
   detail::GravityColumns c;
@@ -146,25 +278,22 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   c.YMinus = e.yMinus.data();
   c.AX = e.ax.data();
   c.AY = e.ay.data();
-  const detail::GravityKernel kernel = Resolve(e.path) == GravityPath::Avx2
-                                           ? detail::GravityBlocksAvx2
-                                           : detail::GravityBlocksPortable;
+  c.Sums = e.sums.data();
+  const bool avx2 = Resolve(e.path) == GravityPath::Avx2;
+  const detail::GravityKernel kernel = avx2 ? detail::GravityBlocksAvx2 : detail::GravityBlocksPortable;
 
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
   int threads = count < e.parallelMinimum ? 1 : GravityThreads();
-  if (threads > 1) {
-    // A pool that started fewer threads than asked is kept, not made again every frame.
-    if (!e.pool || e.poolRequested != threads) {
-      e.pool.reset();
-      e.pool = std::make_unique<ThreadPool>(threads, e.starter ? e.starter : ThreadStarter(StartThread));
-      e.poolRequested = threads;
-      if (e.pool->Threads() < threads) {
-        e.shortfall = GravityThreadShortfall{e.pool->Threads(), threads, e.pool->StartError()};
-      }
-    }
-    threads = e.pool->Threads();
-  }
+  if (threads > 1) threads = SharePool(e, threads);
   std::vector<Particle>& ps = w.Particles;
+  const bool shared = e.pairs == GravityPairs::Shared ||
+                      (e.pairs == GravityPairs::Auto && w.S.WrapScreen == 0 &&
+                       threads <= SharedMaxThreads);
+  if (shared) {
+    ComputeShared(e, c, blocks, threads, ps,
+                  avx2 ? detail::GravityPairsAvx2 : detail::GravityPairsPortable, kernel);
+    return;
+  }
   // Each part claims runs of blocks until none is left and stores its particles' results.
   // Every block is computed alone, so who computes which does not change a bit; claiming
   // rather than a fixed share keeps the parts finishing together when other processes take

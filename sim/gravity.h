@@ -53,6 +53,29 @@ void SetGravityPath(GravityPath path);
 /// The kernel that ComputeGravity runs now: Portable or Avx2.
 GravityPath ActiveGravityPath();
 
+/// How ComputeGravity visits the pairs of particles.
+enum class GravityPairs {
+  Auto,     ///< each unordered pair once where that pays: by the wrap and the threads (default)
+  Ordered,  ///< each ordered pair on its own, with a square root each
+  Shared,   ///< each unordered pair once, one square root for both sides, at every size
+};
+
+/// Chooses how the pairs are visited (tests and benchmarks force one; the saver leaves Auto).
+void SetGravityPairs(GravityPairs pairs);
+
+/// How many row blocks of eight particles one thread takes at a time when the pairs are shared
+/// (tests vary it: the bits must not depend on it); 0 or less restores the default.
+void SetGravityBandBlocks(int blocks);
+
+/// Of the last frame: the unordered pairs that shared a square root's visit (0 when the frame
+/// visited ordered pairs) and, with WrapScreen, those whose two offsets differed in magnitude
+/// and so needed a second root.
+struct GravityRootCount {
+  std::int64_t Pairs = 0;
+  std::int64_t SecondRoots = 0;
+};
+GravityRootCount LastGravityRootCount();
+
 /// Populations smaller than this run on the calling thread alone, where waking the workers
 /// would cost more than they save; a negative value restores the default.
 void SetGravityParallelMinimum(int particles);

@@ -2,13 +2,31 @@
 // The pull on blocks of pulled particles, shared by the portable and the AVX2 kernels. Each
 // lane of a block owns one pulled particle i and sums over j in increasing order, exactly as
 // the plain loop does, so every accumulator sees the same roundings in the same sequence.
+//
+// The pair kernels visit each unordered pair once and give both of its particles their term,
+// with one square root for the two (the distance is the same from either side whenever the
+// two offsets have the same magnitudes). They work on tiles: row block a against column block
+// b > a. A tile adds the terms of b's particles to a's sums in increasing j, and those of a's
+// particles to b's sums in increasing i. The order every sum needs (increasing j) is then kept
+// when a's sums see the column blocks in increasing order and b's sums see the row blocks in
+// increasing order, the diagonal tile (b, b) last of them.
 
 #include <cstdint>
+
+#include "sim/gravity.h"
 
 namespace sim::detail {
 
 /// Pulled particles per block: the lanes of two 4-wide double vectors.
 inline constexpr int GravityBlock = 8;
+
+/// The pair kernels' sums of one block (singles' values, in double), on a cache line each for
+/// x and y: a column block's sums pass from the thread of one band to the next, and a line
+/// shared with a neighbouring block would pass back and forth.
+struct alignas(64) GravitySums {
+  double X[GravityBlock];
+  double Y[GravityBlock];
+};
 
 /// The population in columns, as the kernels read it. The columns hold Count values, padded
 /// with harmless ones to a whole number of blocks; the wrap columns are filled only when Wrap.
@@ -26,6 +44,7 @@ struct GravityColumns {
   const double* YMinus = nullptr;   ///< Y - ViewHeight
   float* AX = nullptr;              ///< results, one per padded lane
   float* AY = nullptr;
+  GravitySums* Sums = nullptr;      ///< the pair kernels' sums, one entry per block
 };
 
 /// Fills AX and AY of the pulled particles in blocks [firstBlock, endBlock).
@@ -36,6 +55,23 @@ void GravityBlocksPortable(const GravityColumns& c, int firstBlock, int endBlock
 
 /// AVX2 intrinsics, with the same bits; call only where the processor has AVX2.
 void GravityBlocksAvx2(const GravityColumns& c, int firstBlock, int endBlock);
+
+/// Adds the terms of the tiles (a, b) with a in [firstRow, endRow), b in [firstCol, endCol) and
+/// a <= b to Sums, column by column, each column's rows in increasing order; a == b
+/// is the diagonal tile, the pairs inside one block, each side on its own and guarded. The
+/// other tiles' steps are taken unguarded: a step the guards would skip leaves its sum
+/// non-finite, and the block must then be done again with the block kernel. Returns the
+/// tiles' pairs and second roots.
+using GravityPairKernel = GravityRootCount (*)(const GravityColumns& c, int firstRow, int endRow,
+                                               int firstCol, int endCol);
+
+/// The pair kernel in plain C++.
+GravityRootCount GravityPairsPortable(const GravityColumns& c, int firstRow, int endRow,
+                                      int firstCol, int endCol);
+
+/// The pair kernel in AVX2 intrinsics; call only where Avx2Usable().
+GravityRootCount GravityPairsAvx2(const GravityColumns& c, int firstRow, int endRow, int firstCol,
+                                  int endCol);
 
 /// True when this build has the AVX2 kernel and the processor (and the system) can run it.
 bool Avx2Usable();

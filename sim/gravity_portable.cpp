@@ -114,7 +114,137 @@ void Blocks(const GravityColumns& c, int firstBlock, int endBlock) {
   }
 }
 
+// The sums of one block as the pair kernel keeps them between tiles.
+void LoadSums(const GravityColumns& c, int b0, double (&ax)[L], double (&ay)[L]) {
+  const GravitySums& g = c.Sums[b0 / L];
+  std::copy(g.X, g.X + L, ax);
+  std::copy(g.Y, g.Y + L, ay);
+}
+
+void StoreSums(const GravityColumns& c, int b0, const double (&ax)[L], const double (&ay)[L]) {
+  GravitySums& g = c.Sums[b0 / L];
+  std::copy(ax, ax + L, g.X);
+  std::copy(ay, ay + L, g.Y);
+}
+
+// One side's ratio as the block kernel forms it: Mass(j) / Mass(i), negated for differing
+// phases or, with LineUp, for pulled particles below the puller (negate), times 4 with the wrap.
+template <bool Wrap, bool LineUp>
+inline float SideRatio(float massJ, float massI, float phaseJ, float phaseI, bool negate) {
+  float ratio = massJ / massI;
+  if constexpr (LineUp) ratio = negate ? -ratio : ratio;
+  else ratio = phaseI != phaseJ ? -ratio : ratio;
+  if constexpr (Wrap) ratio = ratio * 4.0f;
+  return ratio;
+}
+
+// The offset from particle i to particle j (j minus i) as the block kernel forms it.
+template <bool Wrap>
+inline void Offsets(const GravityColumns& c, int i, int j, double& dxd, double& dyd) {
+  const float dx = c.X[j] - c.X[i];
+  const float dy = c.Y[j] - c.Y[i];
+  dxd = dx;
+  dyd = dy;
+  if constexpr (Wrap) {
+    dxd = RoundToSingle(dxd + (c.XPlus[j] - c.X[i]));
+    dxd = RoundToSingle(dxd + (c.XMinus[j] - c.X[i]));
+    dyd = RoundToSingle(dyd + (c.YPlus[j] - c.Y[i]));
+    dyd = RoundToSingle(dyd + (c.YMinus[j] - c.Y[i]));
+  }
+}
+
+// Tile (a, b), a < b, unguarded: first the row block's sums over the column block's n real
+// particles (j > i: Sgn(i - j) = -1 under LineUp), keeping each pair's d2 and sum of squares;
+// then the column block's sums over the row block's particles (i < j: +1), with the same d2
+// wherever the two sums of squares agree (always without the wrap, where the offsets are the
+// first side's negated exactly).
+template <bool Wrap, bool LineUp>
+void Tile(const GravityColumns& c, int a0, int b0, int n, double (&rx)[L], double (&ry)[L],
+          double (&cx)[L], double (&cy)[L], GravityRootCount& count) {
+  double d2s[L][L];   // [j][i]
+  double sums[L][L];
+  for (int t = 0; t < n; ++t) {
+    const int j = b0 + t;
+    for (int k = 0; k < L; ++k) {
+      const int i = a0 + k;
+      double dxd, dyd;
+      Offsets<Wrap>(c, i, j, dxd, dyd);
+      const float ratio = SideRatio<Wrap, LineUp>(c.Mass[j], c.Mass[i], c.Phase[j], c.Phase[i], true);
+      const double sum = dxd * dxd + dyd * dyd;
+      const double d = RoundToSingle(std::sqrt(sum));
+      const double d2 = d * d;
+      d2s[t][k] = d2;
+      sums[t][k] = sum;
+      const double q = static_cast<double>(ratio) / d2;
+      rx[k] = RoundToSingle(rx[k] + dxd * q);
+      ry[k] = RoundToSingle(ry[k] + dyd * q);
+    }
+  }
+  for (int k = 0; k < L; ++k) {
+    const int i = a0 + k;
+    for (int t = 0; t < n; ++t) {
+      const int j = b0 + t;
+      double dxd, dyd;
+      Offsets<Wrap>(c, j, i, dxd, dyd);
+      const float ratio = SideRatio<Wrap, LineUp>(c.Mass[i], c.Mass[j], c.Phase[i], c.Phase[j], false);
+      double d2 = d2s[t][k];
+      if constexpr (Wrap) {
+        const double sum = dxd * dxd + dyd * dyd;
+        // A NaN is taken again too; its root is NaN either way.
+        if (!(sum == sums[t][k])) {
+          const double d = RoundToSingle(std::sqrt(sum));
+          d2 = d * d;
+          ++count.SecondRoots;
+        }
+      }
+      const double q = static_cast<double>(ratio) / d2;
+      cx[t] = RoundToSingle(cx[t] + dxd * q);
+      cy[t] = RoundToSingle(cy[t] + dyd * q);
+    }
+  }
+  count.Pairs += L * n;
+}
+
+template <bool Wrap, bool LineUp>
+GravityRootCount Pairs(const GravityColumns& c, int firstRow, int endRow, int firstCol,
+                       int endCol) {
+  GravityRootCount count;
+  for (int b = firstCol; b < endCol; ++b) {
+    const int b0 = b * L;
+    const int bEnd = std::min(b0 + L, c.Count);
+    Lanes q;
+    std::copy(c.X + b0, c.X + b0 + L, q.x);
+    std::copy(c.Y + b0, c.Y + b0 + L, q.y);
+    std::copy(c.Mass + b0, c.Mass + b0 + L, q.mass);
+    std::copy(c.Phase + b0, c.Phase + b0 + L, q.phase);
+    LoadSums(c, b0, q.ax, q.ay);
+    for (int a = firstRow; a < std::min(endRow, b + 1); ++a) {
+      if (a == b) {
+        // The pairs inside the block, each side on its own as the block kernel takes them.
+        for (int j = b0; j < bEnd; ++j) Step<Wrap, LineUp, true>(c, j, b0, 1.0f, q);
+        continue;
+      }
+      double rx[L], ry[L];
+      LoadSums(c, a * L, rx, ry);
+      Tile<Wrap, LineUp>(c, a * L, b0, bEnd - b0, rx, ry, q.ax, q.ay, count);
+      StoreSums(c, a * L, rx, ry);
+    }
+    StoreSums(c, b0, q.ax, q.ay);
+  }
+  return count;
+}
+
 }  // namespace
+
+GravityRootCount GravityPairsPortable(const GravityColumns& c, int firstRow, int endRow,
+                                      int firstCol, int endCol) {
+  if (c.Wrap) {
+    if (c.LineUp) return Pairs<true, true>(c, firstRow, endRow, firstCol, endCol);
+    return Pairs<true, false>(c, firstRow, endRow, firstCol, endCol);
+  }
+  if (c.LineUp) return Pairs<false, true>(c, firstRow, endRow, firstCol, endCol);
+  return Pairs<false, false>(c, firstRow, endRow, firstCol, endCol);
+}
 
 void GravityBlocksPortable(const GravityColumns& c, int firstBlock, int endBlock) {
   if (c.Wrap) {

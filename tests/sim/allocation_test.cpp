@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -46,19 +47,26 @@ World Crowd(int count, std::uint32_t seed) {
 
 class NoAllocation : public ::testing::Test {
  protected:
-  void TearDown() override { SetGravityThreads(0); }
+  void TearDown() override {
+    SetGravityThreads(0);
+    SetGravityPairs(GravityPairs::Auto);
+  }
 };
 
 TEST_F(NoAllocation, GravityOnAnyThreadCountOnceTheSizeHasBeenSeen) {
-  for (int threads : {1, 2, 0}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    SetGravityThreads(threads);
-    World w = Crowd(1500, 1);
-    ComputeGravity(w, 1920, 1080);  // sizes the columns, starts the workers
-    EXPECT_EQ(0, AllocationsOf([&] { ComputeGravity(w, 1920, 1080); }));
-    // A smaller population (after merges) fits in what is kept.
-    w.S.ParticleMax = 700;
-    EXPECT_EQ(0, AllocationsOf([&] { ComputeGravity(w, 1920, 1080); }));
+  for (GravityPairs pairs : {GravityPairs::Ordered, GravityPairs::Shared}) {
+    SetGravityPairs(pairs);
+    for (int threads : {1, 2, 0}) {
+      SCOPED_TRACE(std::string(pairs == GravityPairs::Shared ? "shared" : "ordered") +
+                   " pairs, threads " + std::to_string(threads));
+      SetGravityThreads(threads);
+      World w = Crowd(1500, 1);
+      ComputeGravity(w, 1920, 1080);  // sizes the columns, starts the workers
+      EXPECT_EQ(0, AllocationsOf([&] { ComputeGravity(w, 1920, 1080); }));
+      // A smaller population (after merges) fits in what is kept.
+      w.S.ParticleMax = 700;
+      EXPECT_EQ(0, AllocationsOf([&] { ComputeGravity(w, 1920, 1080); }));
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "sim/gravity.h"
@@ -124,7 +125,9 @@ const Settings kSettings[] = {
     {-1, 0, 2, 2147483647, -2147483647 - 1},
 };
 
-const int kSizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 100, 1001};
+// Around the edges of a block (8 particles), of the shared visit's default band (4 blocks, 32
+// particles) and of its progress reports (every 8 column blocks, 64 particles).
+const int kSizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 257, 1001};
 
 // Runs both on copies of w and compares every slot's AX and AY bit for bit.
 void ExpectSameAsReference(const World& w, std::int32_t viewWidth, std::int32_t viewHeight) {
@@ -146,10 +149,11 @@ void ExpectSameAsReference(const World& w, std::int32_t viewWidth, std::int32_t 
 }
 
 // The settings a test forces, put back afterwards so that other tests see the defaults.
-class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int>> {
+class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int, GravityPairs>> {
  protected:
   void SetUp() override {
-    const auto [path, threads] = GetParam();
+    const auto [path, threads, pairs] = GetParam();
+    SetGravityPairs(pairs);
     if (path == GravityPath::Avx2) {
       SetGravityPath(GravityPath::Avx2);
       if (ActiveGravityPath() != GravityPath::Avx2) GTEST_SKIP() << "no AVX2 on this processor";
@@ -162,6 +166,8 @@ class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int>
   }
   void TearDown() override {
     SetGravityPath(GravityPath::Auto);
+    SetGravityPairs(GravityPairs::Auto);
+    SetGravityBandBlocks(0);
     SetGravityThreads(0);
     SetGravityParallelMinimum(-1);
   }
@@ -263,17 +269,161 @@ TEST_P(FastGravity, StepsAtTheEdgeOfTheSingleRange) {
   }
 }
 
-std::string ConfigName(const ::testing::TestParamInfo<std::tuple<GravityPath, int>>& info) {
-  const auto [path, threads] = info.param;
+std::string ConfigName(
+    const ::testing::TestParamInfo<std::tuple<GravityPath, int, GravityPairs>>& info) {
+  const auto [path, threads, pairs] = info.param;
   const std::string p = path == GravityPath::Avx2 ? "Avx2" : "Portable";
-  return p + "_" + (threads == 0 ? std::string("AllThreads") : std::to_string(threads) + "Threads");
+  const std::string v = pairs == GravityPairs::Shared ? "Shared" : "Ordered";
+  return p + "_" + v + "_" +
+         (threads == 0 ? std::string("AllThreads") : std::to_string(threads) + "Threads");
 }
 
-// 0 threads is the default: all the hardware offers.
+// 0 threads is the default: all the hardware offers; with shared pairs, 3 and 5 threads leave
+// bands over at the end of every round of them.
 INSTANTIATE_TEST_SUITE_P(Kernels, FastGravity,
                          ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2),
-                                            ::testing::Values(1, 2, 0)),
+                                            ::testing::Values(1, 2, 3, 5, 0),
+                                            ::testing::Values(GravityPairs::Ordered, GravityPairs::Shared)),
                          ConfigName);
+
+// The shared visit on its own: its schedule, and the wrap's second roots.
+class SharedPairs : public ::testing::TestWithParam<std::tuple<GravityPath, int>> {
+ protected:
+  void SetUp() override {
+    const auto [path, threads] = GetParam();
+    SetGravityPath(path);
+    if (path == GravityPath::Avx2 && ActiveGravityPath() != GravityPath::Avx2) {
+      GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    SetGravityPairs(GravityPairs::Shared);
+    SetGravityThreads(threads);
+    SetGravityParallelMinimum(0);
+  }
+  void TearDown() override {
+    SetGravityPath(GravityPath::Auto);
+    SetGravityPairs(GravityPairs::Auto);
+    SetGravityBandBlocks(0);
+    SetGravityThreads(0);
+    SetGravityParallelMinimum(-1);
+  }
+};
+
+// The schedule changes with the band size and the threads (and with how the system shares the
+// processors among them): none of it may change a bit. Bands of one to five blocks put the
+// band edges, and the columns where one band waits for the one before, at every block.
+TEST_P(SharedPairs, SameBitsForEveryBandSize) {
+  std::uint32_t seed = 500;
+  for (int band : {1, 2, 3, 5}) {
+    SetGravityBandBlocks(band);
+    for (const Settings& s : {kSettings[1], kSettings[3], kSettings[5], kSettings[7]}) {
+      for (int count : {41, 80, 81, 239, 600}) {
+        SCOPED_TRACE("band " + std::to_string(band) + " wrap " + std::to_string(s.wrap) +
+                     " lineUp " + std::to_string(s.lineUp) + " N " + std::to_string(count));
+        World w = Population(seed % 2 ? Kind::Mixed : Kind::Spread, seed).Make(count, s.phases);
+        ++seed;
+        w.S.WrapScreen = s.wrap;
+        w.S.LineUp = s.lineUp;
+        ExpectSameAsReference(w, s.viewWidth, s.viewHeight);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// With the wrap the two sides' offsets are three-term sums, and whether they agree in magnitude
+// depends on the view: with a view of 0 x 0 each side's sums are the other's negated, so one
+// root serves every pair; with a real view the sums round differently and many pairs need a
+// second root. Both must give the reference's bits, and the count must tell them apart.
+TEST_P(SharedPairs, WrapSumsThatAgreeShareTheRootAndTheOthersTakeTheirOwn) {
+  struct View {
+    std::int32_t width, height;
+    bool agree;
+  } const views[] = {{0, 0, true}, {1920, 1080, false}, {800, 600, false}};
+  for (const View& v : views) {
+    SCOPED_TRACE("view " + std::to_string(v.width) + "x" + std::to_string(v.height));
+    World w = Population(Kind::Spread, 77).Make(203, 2);
+    w.S.WrapScreen = True;
+    ExpectSameAsReference(w, v.width, v.height);
+    const GravityRootCount roots = LastGravityRootCount();
+    // 203 particles in 26 blocks: every pair outside the 26 diagonal tiles is shared.
+    EXPECT_EQ(203 * 202 / 2 - 25 * 28 - 3, roots.Pairs);
+    if (v.agree) {
+      EXPECT_EQ(0, roots.SecondRoots);
+    } else {
+      EXPECT_GT(roots.SecondRoots, roots.Pairs / 10);
+      EXPECT_LT(roots.SecondRoots, roots.Pairs);
+    }
+  }
+}
+
+// The skipped steps and the range edge again (see the two tests above), with the particles
+// that make them in different blocks, so that the pairs concerned fall in shared tiles and not
+// in the diagonal ones: the unguarded tiles must hand these blocks to the guarded kernel.
+TEST_P(SharedPairs, SkippedStepsAndTheRangeEdgeInSharedTiles) {
+  for (int gap : {7, 8, 9, 17}) {
+    SCOPED_TRACE("gap " + std::to_string(gap));
+    // Every slot but three holds a far, light puller whose pull rounds to -0; the pulled
+    // particle is followed by one at its place and one so heavy that the ratio overflows.
+    const int pulled = gap, coincident = 2 * gap, heavy = 3 * gap;
+    World w;
+    w.S.ParticleMax = static_cast<std::int16_t>(heavy);
+    for (int i = 0; i <= heavy; ++i) {
+      Particle p;
+      p.GravityPhase = 1;
+      p.X = -1e30f;
+      p.Mass = 1e-30f;
+      if (i == pulled || i == coincident) {
+        p.X = 0;
+        p.Mass = i == pulled ? 1e-10f : 1;
+      } else if (i == heavy) {
+        p.X = 5;
+        p.Mass = 1e30f;
+      }
+      w.Particles.push_back(p);
+    }
+    World expected = w;
+    ComputeGravityReference(expected, 1920, 1080);
+    ASSERT_EQ(Bits(-0.0f), Bits(expected.Particles[static_cast<std::size_t>(pulled)].AX));
+    ExpectSameAsReference(w, 1920, 1080);
+
+    // Particle 0 pulled to the single below the largest by one particle, then by another with
+    // a pull that rounds down (fits) or reaches the midpoint (skipped); massless fillers pull
+    // with exactly 0.
+    const float below = std::nextafter(std::numeric_limits<float>::max(), 0.0f);
+    const struct {
+      float pull;
+      float expected;
+    } edges[] = {{std::ldexp(1.25f, 104), std::numeric_limits<float>::max()},
+                 {std::ldexp(1.5f, 104), below}};
+    for (const auto& e : edges) {
+      World edge;
+      edge.S.ParticleMax = static_cast<std::int16_t>(2 * gap);
+      for (int i = 0; i <= 2 * gap; ++i) {
+        Particle p;
+        p.GravityPhase = 1;
+        p.X = i == gap ? 1 : i == 2 * gap ? 2 : i == 0 ? 0 : 1000 + static_cast<float>(i);
+        p.Mass = i == 0 ? 1 : i == gap ? below : i == 2 * gap ? 2 * e.pull : 0;
+        edge.Particles.push_back(p);
+      }
+      World edgeExpected = edge;
+      ComputeGravityReference(edgeExpected, 1920, 1080);
+      ASSERT_EQ(Bits(e.expected), Bits(edgeExpected.Particles[0].AX));
+      ExpectSameAsReference(edge, 1920, 1080);
+    }
+    if (HasFailure()) return;
+  }
+}
+
+std::string SharedName(const ::testing::TestParamInfo<std::tuple<GravityPath, int>>& info) {
+  const auto [path, threads] = info.param;
+  return std::string(path == GravityPath::Avx2 ? "Avx2" : "Portable") + "_" +
+         (threads == 0 ? std::string("AllThreads") : std::to_string(threads) + "Threads");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, SharedPairs,
+                         ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2),
+                                            ::testing::Values(1, 2, 3, 0)),
+                         SharedName);
 
 TEST(GravitySettings, ThreadsDefaultToTheHardwareConcurrency) {
   SetGravityThreads(3);
@@ -296,12 +446,19 @@ class GravityThreadsRefused : public ::testing::Test {
     SetGravityThreadStarter({});
     SetGravityThreads(0);
     SetGravityParallelMinimum(-1);
+    SetGravityPairs(GravityPairs::Auto);
   }
 };
 
+// The shared pairs' bands are taken by the threads there are: with none started, the caller
+// does every band alone, one after the other.
 TEST_F(GravityThreadsRefused, SameBitsOnTheThreadsThatStartedAndTheShortfallToldOnce) {
-  for (int workers : {0, 1, 4}) {
-    SCOPED_TRACE("workers started " + std::to_string(workers));
+  for (auto [workers, pairs] : {std::pair{0, GravityPairs::Ordered}, std::pair{1, GravityPairs::Ordered},
+                                std::pair{4, GravityPairs::Ordered}, std::pair{0, GravityPairs::Shared},
+                                std::pair{1, GravityPairs::Shared}, std::pair{4, GravityPairs::Shared}}) {
+    SetGravityPairs(pairs);
+    SCOPED_TRACE("workers started " + std::to_string(workers) +
+                 (pairs == GravityPairs::Shared ? ", shared pairs" : ", ordered pairs"));
     testsupport::RefusingStarter refusing(workers);
     SetGravityThreadStarter(refusing);
     ASSERT_FALSE(TakeGravityThreadShortfall());
