@@ -3,6 +3,7 @@
 // coordinate system, a pen width, round dots, the merge pen, clear and background colour.
 // Portable code: a backend only shows its pixels. What the screen shows is what tests check.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -68,6 +69,29 @@ class Canvas {
   /// Clears the client area to BackColor.
   void Cls();
 
+  /// A dot as PSet paints it, in pixels: the top left corner of its DrawWidth-square box, the
+  /// width, the colour.
+  struct PlacedDot {
+    std::int32_t Left;
+    std::int32_t Top;
+    std::int32_t Width;
+    Colour Ink;
+  };
+
+  /// The dot that PSet(x, y, colour) would paint now, with the pen width and scale as they are;
+  /// false when it would leave no mark.
+  bool PlaceDot(float x, float y, Colour colour, PlacedDot& dot) const;
+
+  /// Rows of tiles: a painter that splits a frame between threads gives each thread whole rows
+  /// of tiles, rows firstTileRow up to endTileRow. Calls for disjoint rows may run at once,
+  /// and none of them alongside any other call. ClearTileRows clears those rows as Cls does;
+  /// MergeDots ORs into them the parts of the dots that lie there, as PSet with the merge pen
+  /// does, whatever the pen. After a set of such calls, MarkChanged tells the backend.
+  int TileRows() const { return tilesY_; }
+  void ClearTileRows(int firstTileRow, int endTileRow);
+  void MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots, std::size_t count);
+  void MarkChanged() { ++generation_; }
+
   /// Setting BackColor repaints the whole client area in that colour, erasing all drawing.
   Colour BackColor() const { return backColor_; }
   void SetBackColor(Colour colour);
@@ -100,6 +124,8 @@ class Canvas {
   void Fill(Colour colour);
   void MarkDrawn(int left, int top, int right, int bottom);
   void ClearDrawn();
+  template <bool Merge>
+  void PaintDot(const PlacedDot& dot, int clipTop, int clipBottom);
   void ScaleChanged();
   std::size_t RunsPerRow() const { return static_cast<std::size_t>(tilesX_ + 1) / 2 + 1; }
 

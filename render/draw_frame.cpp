@@ -59,10 +59,15 @@ platform::Colour TrailColour(const TrailSteps& steps, float w, float dimFactor) 
   return platform::RGB(component(steps.Red), component(steps.Green), component(steps.Blue));
 }
 
-}  // namespace
+// The frame's geometry, read from the window before anything is drawn.
+struct FrameView {
+  float UnitsPerPixel;
+  float OffsetX;
+  float OffsetY;
+};
 
-void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
-               const sim::World& w, const float& CenterX, const float& CenterY) {
+FrameView ViewOf(const platform::Canvas& Window, const platform::ScreenMetrics& screen,
+                 const sim::World& w, const float& CenterX, const float& CenterY) {
   const double screenPixelsHigh = static_cast<double>(screen.Height) / screen.TwipsPerPixelY;
   const double screenPixelsWide = static_cast<double>(screen.Width) / screen.TwipsPerPixelX;
   const float ScreenDiagonal = sim::Sng(std::sqrt(screenPixelsHigh * screenPixelsHigh +
@@ -71,18 +76,28 @@ void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
   const double windowHigh = Window.ScaleHeight();
   const float WindowDiagonal =
       sim::Sng(std::sqrt(windowWide * windowWide + windowHigh * windowHigh));
+  FrameView v;
   // Scale units per screen pixel, so dot sizes stay in pixels whatever scale the camera set.
-  const float UnitsPerPixel = WindowDiagonal / ScreenDiagonal;
+  v.UnitsPerPixel = WindowDiagonal / ScreenDiagonal;
 
-  float OffsetX = 0;
-  float OffsetY = 0;
+  v.OffsetX = 0;
+  v.OffsetY = 0;
   if (w.S.CenterCamera != 0) {
     // Whole units only: the scene moves in steps rather than shimmering by sub-pixel amounts.
-    OffsetX = sim::Sng(sim::RoundHalfEven(Window.ScaleWidth() / 2.0f - CenterX));
-    OffsetY = sim::Sng(sim::RoundHalfEven(Window.ScaleHeight() / 2.0f - CenterY));
+    v.OffsetX = sim::Sng(sim::RoundHalfEven(Window.ScaleWidth() / 2.0f - CenterX));
+    v.OffsetY = sim::Sng(sim::RoundHalfEven(Window.ScaleHeight() / 2.0f - CenterY));
   }
+  return v;
+}
 
-  Window.Cls();
+// Every live particle's trail and dot, in index order, with the pen width set for each
+// particle: onto the canvas itself, or into a painter that paints them afterwards. Pen has the
+// canvas's SetDrawWidth and PSet.
+template <class Pen>
+void DrawParticles(Pen& Window, const FrameView& view, const sim::World& w) {
+  const float UnitsPerPixel = view.UnitsPerPixel;
+  const float OffsetX = view.OffsetX;
+  const float OffsetY = view.OffsetY;
 
   // Set once per frame, not per particle: a sub-pixel particle dims every later particle of the
   // frame up to the next sub-pixel one. The carry-over is part of the saver's look.
@@ -126,6 +141,32 @@ void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
 
     Window.PSet(OffsetX + P.X, OffsetY + P.Y, dotColour);
   }
+}
+
+}  // namespace
+
+void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
+               const sim::World& w, const float& CenterX, const float& CenterY) {
+  const FrameView view = ViewOf(Window, screen, w, CenterX, CenterY);
+  Window.Cls();
+  DrawParticles(Window, view, w);
+}
+
+void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
+               const sim::World& w, const float& CenterX, const float& CenterY,
+               DotPainter& painter, sim::ThreadPool* pool) {
+  if (!Window.MergePen() || painter.Ordered()) {
+    DrawFrame(Window, screen, w, CenterX, CenterY);
+    return;
+  }
+  const FrameView view = ViewOf(Window, screen, w, CenterX, CenterY);
+  // At most every live particle's trail points and dot: room for them once.
+  std::size_t points = 1;
+  if (w.S.TailTrail != 0 && w.S.TailMax >= 0) points += static_cast<std::size_t>(w.S.TailMax) + 1;
+  const std::size_t live = w.S.ParticleMax >= 0 ? static_cast<std::size_t>(w.S.ParticleMax) + 1 : 0;
+  painter.Begin(Window, pool, live * points);
+  DrawParticles(painter, view, w);
+  painter.Finish();
 }
 
 }  // namespace render

@@ -3,7 +3,9 @@
 
 #include "platform/canvas.h"
 #include "platform/services.h"
+#include "render/dot_painter.h"
 #include "sim/particle.h"
+#include "sim/thread_pool.h"
 
 namespace render {
 
@@ -11,5 +13,13 @@ namespace render {
 /// trail (when TailTrail is non-zero) and dot, in index order. screen is Screen's metrics.
 void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY);
+
+/// The same frame, the same pixels and changed tiles, as the frame loop draws it: with the
+/// merge pen the dots go through painter onto the threads of pool (or the calling thread
+/// alone when it is null); with any other pen, or a painter set to order, each dot is painted
+/// in turn as above.
+void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
+               const sim::World& w, const float& CenterX, const float& CenterY,
+               DotPainter& painter, sim::ThreadPool* pool);
 
 }  // namespace render

@@ -98,7 +98,26 @@ void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
   }
 }
 
+// The pool for this many threads, made when there is none or it was asked for another count.
+// A pool that started fewer threads than asked is kept, not made again every frame.
+ThreadPool& PoolOf(GravityEngine& e, int threads) {
+  if (!e.pool || e.poolRequested != threads) {
+    e.pool.reset();
+    e.pool = std::make_unique<ThreadPool>(threads, e.starter ? e.starter : ThreadStarter(StartThread));
+    e.poolRequested = threads;
+    if (e.pool->Threads() < threads) {
+      e.shortfall = GravityThreadShortfall{e.pool->Threads(), threads, e.pool->StartError()};
+    }
+  }
+  return *e.pool;
+}
+
 }  // namespace
+
+ThreadPool& FrameWorkers() {
+  GravityEngine& e = Engine();
+  return PoolOf(e, GravityThreads());
+}
 
 void SetGravityThreads(int threads) { Engine().requestedThreads = threads > 0 ? threads : 0; }
 
@@ -152,18 +171,7 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
 
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
   int threads = count < e.parallelMinimum ? 1 : GravityThreads();
-  if (threads > 1) {
-    // A pool that started fewer threads than asked is kept, not made again every frame.
-    if (!e.pool || e.poolRequested != threads) {
-      e.pool.reset();
-      e.pool = std::make_unique<ThreadPool>(threads, e.starter ? e.starter : ThreadStarter(StartThread));
-      e.poolRequested = threads;
-      if (e.pool->Threads() < threads) {
-        e.shortfall = GravityThreadShortfall{e.pool->Threads(), threads, e.pool->StartError()};
-      }
-    }
-    threads = e.pool->Threads();
-  }
+  if (threads > 1) threads = PoolOf(e, threads).Threads();
   std::vector<Particle>& ps = w.Particles;
   // Each part claims runs of blocks until none is left and stores its particles' results.
   // Every block is computed alone, so who computes which does not change a bit; claiming
