@@ -89,7 +89,7 @@ FrameResult Frame(RunState& st, platform::Services& rt, platform::Canvas& window
   {
     StageTimer t(st.Timings, &FrameTimings::Drawing);
     if (w.S.StretchToFit == sim::True) render::StretchToFitViewport(window, st.Cam);
-    render::DrawFrame(window, rt.Screen(), w, st.Cam.CenterX, st.Cam.CenterY, st.Painter,
+    render::DrawFrame(window, rt.Screen(), w, st.Cam.CenterX, st.Cam.CenterY, st.Drawing,
                       &sim::FrameWorkers());
   }
   WaitSeconds(rt, 0.01f);

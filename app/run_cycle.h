@@ -8,7 +8,7 @@
 
 #include "platform/canvas.h"
 #include "platform/services.h"
-#include "render/dot_painter.h"
+#include "render/draw_frame.h"
 #include "settings/settings.h"
 #include "sim/particle.h"
 
@@ -30,7 +30,7 @@ struct RunState {
   std::int16_t FadeLevel = 0;        ///< 0 in a run, up to 500 while brightening
   sim::CameraValues Cam;             ///< this frame's camera values
   FrameTimings* Timings = nullptr;   ///< filled when set
-  render::DotPainter Painter;        ///< the drawing's dots, kept between frames for their room
+  render::FrameDrawing Drawing;      ///< the drawing's room, kept from frame to frame
 };
 
 /// What a pass of the frame loop leads to.

@@ -54,10 +54,10 @@ void Canvas::ScaleChanged() {
                 scaleHeight_ == height_ && width_ < (1 << 29) && height_ < (1 << 29);
 }
 
-void Canvas::SetDrawWidth(double width) {
+int Canvas::PenWidth(double width) {
   const double w = std::nearbyint(width);
-  if (!(w >= 1)) drawWidth_ = 1;
-  else drawWidth_ = static_cast<int>(std::min(w, 32767.0));
+  if (!(w >= 1)) return 1;
+  return static_cast<int>(std::min(w, 32767.0));
 }
 
 namespace {
@@ -327,7 +327,7 @@ const std::vector<Rect>& Canvas::TakeDamage() {
   return damage_;
 }
 
-bool Canvas::PlaceDot(float x, float y, Colour colour, PlacedDot& dot) const {
+bool Canvas::PlaceDot(float x, float y, int penWidth, Colour colour, PlacedDot& dot) const {
   const int width = width_;
   const int height = height_;
   if (width == 0 || height == 0) return false;
@@ -348,7 +348,7 @@ bool Canvas::PlaceDot(float x, float y, Colour colour, PlacedDot& dot) const {
   // 1 - d <= t < size, since floor(t) < size exactly when t < size and floor(t) + d > 0
   // exactly when t >= 1 - d; a NaN or an infinity fails too. Within those bounds t lies in
   // the int range, where truncating and stepping down below zero is the floor.
-  const int d = drawWidth_;
+  const int d = penWidth;
   const double tx = px - d / 2.0 + 0.5;
   const double ty = py - d / 2.0 + 0.5;
   if (!(tx < width && tx >= 1 - d && ty < height && ty >= 1 - d)) return false;
@@ -388,7 +388,7 @@ inline void Canvas::PaintDot(const PlacedDot& dot, int clipTop, int clipBottom) 
 
 void Canvas::PSet(float x, float y, Colour colour) {
   PlacedDot dot;
-  if (!PlaceDot(x, y, colour, dot)) return;
+  if (!PlaceDot(x, y, drawWidth_, colour, dot)) return;
   if (mergePen_) {
     PaintDot<true>(dot, 0, height_ - 1);
   } else {

@@ -56,7 +56,9 @@ class Canvas {
   /// Pen width in whole pixels: a fraction rounds half to even; below 1 (or NaN) gives 1, and
   /// it is capped at 32767 as the run time's 16-bit property is.
   int DrawWidth() const { return drawWidth_; }
-  void SetDrawWidth(double width);
+  void SetDrawWidth(double width) { drawWidth_ = PenWidth(width); }
+  /// The DrawWidth that SetDrawWidth(width) sets.
+  static int PenWidth(double width);
 
   /// DrawMode 15 (merge pen): a dot is ORed into the pixels below. Off, a dot replaces them.
   bool MergePen() const { return mergePen_; }
@@ -78,9 +80,9 @@ class Canvas {
     Colour Ink;
   };
 
-  /// The dot that PSet(x, y, colour) would paint now, with the pen width and scale as they are;
-  /// false when it would leave no mark.
-  bool PlaceDot(float x, float y, Colour colour, PlacedDot& dot) const;
+  /// The dot that PSet(x, y, colour) would paint now with a DrawWidth of penWidth (a value
+  /// PenWidth gives) and the scale as it is; false when it would leave no mark.
+  bool PlaceDot(float x, float y, int penWidth, Colour colour, PlacedDot& dot) const;
 
   /// Rows of tiles: a painter that splits a frame between threads gives each thread whole rows
   /// of tiles, rows firstTileRow up to endTileRow. Calls for disjoint rows may run at once,

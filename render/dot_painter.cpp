@@ -14,34 +14,64 @@ using platform::Canvas;
 // of a full-HD screen, 17 of a 4K one).
 constexpr std::size_t BandBytes = 256 * 1024;
 
-// Several bands per thread, claimed one at a time, keep the threads finishing together when
-// the dots crowd some bands or other processes take some of the processors.
+// Several bands and runs of items per thread, claimed one at a time, keep the threads
+// finishing together when the dots crowd some bands or other processes take some of the
+// processors.
 constexpr int BandsPerThread = 4;
+constexpr int RunsPerThread = 4;
+
+// Runs the parts on the pool, claimed one at a time, or in turn on this thread alone.
+template <class Part>
+void Share(sim::ThreadPool* pool, int threads, int parts, const Part& part) {
+  if (threads == 1 || parts <= 1) {
+    for (int i = 0; i < parts; ++i) part(i);
+    return;
+  }
+  std::atomic<int> next{0};
+  auto job = [&](int) {
+    for (;;) {
+      const int i = next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= parts) return;
+      part(i);
+    }
+  };
+  pool->Run(job);
+}
 
 }  // namespace
-
-void DotPainter::Begin(Canvas& window, sim::ThreadPool* pool, std::size_t expectedDots) {
-  window_ = &window;
-  pool_ = pool;
-  cleared_ = false;
-  dots_.clear();
-  const std::size_t room = std::min(expectedDots, chunkDots_);
-  if (dots_.capacity() < room) dots_.reserve(room);
-  if (binned_.capacity() < room) binned_.reserve(room);
-}
 
 void DotPainter::SetParallelMinimum(long long dots) {
   parallelMinimum_ = dots < 0 ? DefaultParallelMinimum : static_cast<std::size_t>(dots);
 }
 
-void DotPainter::PaintPart() {
+void DotPainter::PaintItems(Canvas& window, sim::ThreadPool* pool, std::size_t items,
+                            std::size_t dotsPerItem, DrawItem draw, const void* context) {
+  window_ = &window;
+  pool_ = pool;
+  dotsPerItem_ = std::max<std::size_t>(dotsPerItem, 1);
+  draw_ = draw;
+  context_ = context;
+  const std::size_t group = std::max<std::size_t>(chunkDots_ / dotsPerItem_, 1);
+  // One group at least, for the clear; only the first group clears, the later ones are ORed
+  // over it.
+  std::size_t first = 0;
+  do {
+    PaintGroup(first, std::min(group, items - first), first == 0);
+    first += group;
+  } while (first < items);
+  window.MarkChanged();
+}
+
+void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   Canvas& window = *window_;
-  sim::ThreadPool* const pool = pool_;
-  const int tileRows = window.TileRows();
-  const int threads = pool != nullptr && dots_.size() >= parallelMinimum_ ? pool->Threads() : 1;
+  const std::size_t room = count * dotsPerItem_;
+  const int threads = pool_ != nullptr && room >= parallelMinimum_ ? pool_->Threads() : 1;
+  groupFirst_ = first;
+  groupCount_ = count;
 
   // Bands of whole rows of tiles, so that each row of the changed-tile bitmaps has one owner:
   // as many as fit the cache, fewer when that would leave too few bands to share.
+  const int tileRows = window.TileRows();
   const std::size_t tileRowBytes =
       static_cast<std::size_t>(window.PixelWidth()) * sizeof(platform::Colour) * Canvas::TileSize;
   const int cacheRows = tileRowBytes == 0
@@ -51,68 +81,81 @@ void DotPainter::PaintPart() {
   const int shares = BandsPerThread * threads;
   const int shareRows = (tileRows + shares - 1) / shares;
   bandTileRows_ = std::max(1, std::min(cacheRows, shareRows));
+  bandRows_ = bandTileRows_ * Canvas::TileSize;
   bands_ = (tileRows + bandTileRows_ - 1) / bandTileRows_;
-  Bin();
+  bins_ = static_cast<std::size_t>(bands_) + 1;
+  runs_ = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(RunsPerThread * threads)));
 
-  if (threads == 1 || bands_ <= 1) {
-    for (int band = 0; band < bands_; ++band) PaintBand(band);
-  } else {
-    std::atomic<int> next{0};
-    auto part = [&](int) {
-      for (;;) {
-        const int band = next.fetch_add(1, std::memory_order_relaxed);
-        if (band >= bands_) return;
-        PaintBand(band);
-      }
-    };
-    pool->Run(part);
-  }
-  cleared_ = true;
-  dots_.clear();
-  window.MarkChanged();
+  // Room, kept for later frames: the most bins at this size (a band a row of tiles) for the
+  // most runs of this pool, whatever this group's share gives.
+  const int mostRuns = RunsPerThread * (pool_ != nullptr ? pool_->Threads() : 1);
+  const std::size_t binRoom = static_cast<std::size_t>(mostRuns) * (static_cast<std::size_t>(tileRows) + 1);
+  if (binEnd_.size() < binRoom) binEnd_.resize(binRoom);
+  if (made_.size() < room) made_.resize(room);
+  if (sorted_.size() < room) sorted_.resize(room);
+
+  Share(pool_, threads, runs_, [this](int run) { MakeRun(run); });
+  Share(pool_, threads, bands_, [this, clear](int band) { PaintBand(band, clear); });
 }
 
-void DotPainter::Bin() {
-  // A counting sort by bin: counts, then where each bin starts, then the dots in place.
-  const int bandRows = bandTileRows_ * Canvas::TileSize;
-  const int lastRow = window_->PixelHeight() - 1;
-  const int wide = bands_;  // the bin of the dots that reach beyond the next band
-  const std::size_t bins = static_cast<std::size_t>(bands_) + 1;
-  auto binOf = [&](const Canvas::PlacedDot& d) {
-    // A placed dot reaches the client area, so its clipped rows are not empty.
-    const int first = std::max(d.Top, 0) / bandRows;
-    const int last = std::min(d.Top + d.Width - 1, lastRow) / bandRows;
-    return last - first <= 1 ? first : wide;
-  };
-  // Room for the most bins at this size, one band a row of tiles, whatever the thread count:
-  // the count changes with the frame's dots.
-  const std::size_t mostBins = static_cast<std::size_t>(window_->TileRows()) + 1;
-  if (binStart_.size() < mostBins + 1) binStart_.resize(mostBins + 1);
-  if (cursor_.size() < mostBins) cursor_.resize(mostBins);
-  std::fill(binStart_.begin(), binStart_.begin() + static_cast<std::ptrdiff_t>(bins) + 1, 0u);
-  for (const Canvas::PlacedDot& d : dots_) ++binStart_[static_cast<std::size_t>(binOf(d)) + 1];
-  for (std::size_t b = 0; b < bins; ++b) {
-    binStart_[b + 1] += binStart_[b];
-    cursor_[b] = binStart_[b];
-  }
-  if (binned_.size() < dots_.size()) binned_.resize(dots_.size());
-  for (const Canvas::PlacedDot& d : dots_) binned_[cursor_[static_cast<std::size_t>(binOf(d))]++] = d;
+std::size_t DotPainter::RunFirst(int run) const {
+  // Runs of nearly equal length; the last ends at the group's end.
+  return groupCount_ * static_cast<std::size_t>(run) / static_cast<std::size_t>(runs_);
 }
 
-void DotPainter::PaintBand(int band) {
+int DotPainter::BinOf(const Canvas::PlacedDot& d) const {
+  // A placed dot reaches the client area, so its clipped rows are not empty.
+  const int first = std::max(d.Top, 0) / bandRows_;
+  const int last = std::min(d.Top + d.Width - 1, window_->PixelHeight() - 1) / bandRows_;
+  return last - first <= 1 ? first : bands_;
+}
+
+void DotPainter::MakeRun(int run) {
+  const std::size_t first = RunFirst(run);
+  const std::size_t end = RunFirst(run + 1);
+  const std::size_t base = first * dotsPerItem_;
+  Pen pen;
+  pen.window_ = window_;
+  pen.width_ = window_->DrawWidth();
+  pen.next_ = made_.data() + base;
+  pen.end_ = made_.data() + end * dotsPerItem_;
+  for (std::size_t i = first; i < end; ++i) draw_(context_, groupFirst_ + i, pen);
+  const Canvas::PlacedDot* const made = made_.data() + base;
+  const std::size_t dots = static_cast<std::size_t>(pen.next_ - made);
+
+  // A counting sort by bin: counts, where each bin starts, then the dots in place, each
+  // moving its bin's start on, so that it ends where the bin ends.
+  std::uint32_t* const ends = binEnd_.data() + static_cast<std::size_t>(run) * bins_;
+  std::fill(ends, ends + bins_, 0u);
+  for (std::size_t k = 0; k < dots; ++k) ++ends[BinOf(made[k])];
+  std::uint32_t start = static_cast<std::uint32_t>(base);
+  for (std::size_t b = 0; b < bins_; ++b) {
+    const std::uint32_t n = ends[b];
+    ends[b] = start;
+    start += n;
+  }
+  Canvas::PlacedDot* const sorted = sorted_.data();
+  for (std::size_t k = 0; k < dots; ++k) sorted[ends[BinOf(made[k])]++] = made[k];
+}
+
+void DotPainter::PaintBand(int band, bool clear) {
   const int first = band * bandTileRows_;
   const int end = std::min(first + bandTileRows_, window_->TileRows());
-  // Only the frame's first part clears; the later ones are ORed over it.
-  if (!cleared_) window_->ClearTileRows(first, end);
-  auto paintBin = [&](int bin) {
-    const std::uint32_t from = binStart_[static_cast<std::size_t>(bin)];
-    const std::uint32_t to = binStart_[static_cast<std::size_t>(bin) + 1];
-    window_->MergeDots(first, end, binned_.data() + from, to - from);
-  };
-  // The band's own dots, those of the band above that reach down into it, and the wide ones.
-  if (band > 0) paintBin(band - 1);
-  paintBin(band);
-  paintBin(bands_);
+  if (clear) window_->ClearTileRows(first, end);
+  const Canvas::PlacedDot* const sorted = sorted_.data();
+  for (int run = 0; run < runs_; ++run) {
+    const std::uint32_t* const ends = binEnd_.data() + static_cast<std::size_t>(run) * bins_;
+    const std::uint32_t base = static_cast<std::uint32_t>(RunFirst(run) * dotsPerItem_);
+    auto paintBin = [&](int bin) {
+      const std::uint32_t from = bin == 0 ? base : ends[bin - 1];
+      const std::uint32_t to = ends[bin];
+      window_->MergeDots(first, end, sorted + from, to - from);
+    };
+    // The band's own dots, those of the band above that reach down into it, and the wide ones.
+    if (band > 0) paintBin(band - 1);
+    paintBin(band);
+    paintBin(bands_);
+  }
 }
 
 }  // namespace render

@@ -90,57 +90,54 @@ FrameView ViewOf(const platform::Canvas& Window, const platform::ScreenMetrics& 
   return v;
 }
 
-// Every live particle's trail and dot, in index order, with the pen width set for each
-// particle: onto the canvas itself, or into a painter that paints them afterwards. Pen has the
-// canvas's SetDrawWidth and PSet.
+// The pen of each particle: its width, and the DimFactor that its colours take. Made for every
+// particle in index order: a sub-pixel particle dims every later particle of the frame up to
+// the next sub-pixel one. DimFactor is set once per frame, not per particle; the carry-over is
+// part of the saver's look.
+ParticlePen PenOf(const sim::Particle& P, float UnitsPerPixel, float& DimFactor) {
+  const float Diameter = sim::Sng(2.0 * std::sqrt(static_cast<double>(P.Mass) / sim::Pi));
+  const float PixelSize = Diameter / UnitsPerPixel;
+
+  // A NaN size fails both tests and reaches the surface as NaN, which draws one pixel wide.
+  float penWidth;
+  if (sim::Int(PixelSize) == 0) {
+    DimFactor = PixelSize;
+    penWidth = 1;
+  } else {
+    penWidth = PixelSize;
+  }
+  if (penWidth > PenCap) penWidth = PenCap;
+  return ParticlePen{penWidth, DimFactor};
+}
+
+// A particle's trail (when trails are on) and dot, with its pen: onto the canvas itself, or
+// through a painter's pen. Pen has the canvas's SetDrawWidth and PSet.
 template <class Pen>
-void DrawParticles(Pen& Window, const FrameView& view, const sim::World& w) {
-  const float UnitsPerPixel = view.UnitsPerPixel;
+void DrawParticle(Pen& Window, const sim::Particle& P, const ParticlePen& pen,
+                  const FrameView& view, const settings::Settings& S) {
   const float OffsetX = view.OffsetX;
   const float OffsetY = view.OffsetY;
+  const float DimFactor = pen.DimFactor;
+  Window.SetDrawWidth(pen.Width);
 
-  // Set once per frame, not per particle: a sub-pixel particle dims every later particle of the
-  // frame up to the next sub-pixel one. The carry-over is part of the saver's look.
-  float DimFactor = 1;
-
-  const std::int16_t particleMax = w.S.ParticleMax;
-  assert(particleMax < static_cast<std::int32_t>(w.Particles.size()));
-  for (std::int32_t i = 0; i <= particleMax; ++i) {
-    const sim::Particle& P = w.Particles[static_cast<std::size_t>(i)];
-
-    const float Diameter = sim::Sng(2.0 * std::sqrt(static_cast<double>(P.Mass) / sim::Pi));
-    const float PixelSize = Diameter / UnitsPerPixel;
-
-    // A NaN size fails both tests and reaches the surface as NaN, which draws one pixel wide.
-    float penWidth;
-    if (sim::Int(PixelSize) == 0) {
-      DimFactor = PixelSize;
-      penWidth = 1;
-    } else {
-      penWidth = PixelSize;
+  const platform::Colour dotColour = DotColour(P, DimFactor);
+  if (S.TailTrail != 0) {
+    const std::int16_t tailMax = S.TailMax;
+    assert(tailMax < static_cast<std::int32_t>(P.Trail.size()));
+    // With a one-point trail (TailMax 0) the ramp has no length to divide by. That point is
+    // the newest one, so it takes the colour the ramp gives the newest point: the particle's
+    // own colour times DimFactor, exactly as its dot.
+    const TrailSteps steps = tailMax == 0 ? TrailSteps{} : StepsOf(P, tailMax);
+    for (std::int32_t k = tailMax; k >= 0; --k) {
+      const float age = static_cast<float>(tailMax - k);
+      const platform::Colour colour =
+          tailMax == 0 ? dotColour : TrailColour(steps, age, DimFactor);
+      const sim::TrailPoint& t = P.Trail[static_cast<std::size_t>(k)];
+      Window.PSet(OffsetX + t.X, OffsetY + t.Y, colour);
     }
-    if (penWidth > PenCap) penWidth = PenCap;
-    Window.SetDrawWidth(penWidth);
-
-    const platform::Colour dotColour = DotColour(P, DimFactor);
-    if (w.S.TailTrail != 0) {
-      const std::int16_t tailMax = w.S.TailMax;
-      assert(tailMax < static_cast<std::int32_t>(P.Trail.size()));
-      // With a one-point trail (TailMax 0) the ramp has no length to divide by. That point is
-      // the newest one, so it takes the colour the ramp gives the newest point: the particle's
-      // own colour times DimFactor, exactly as its dot.
-      const TrailSteps steps = tailMax == 0 ? TrailSteps{} : StepsOf(P, tailMax);
-      for (std::int32_t k = tailMax; k >= 0; --k) {
-        const float age = static_cast<float>(tailMax - k);
-        const platform::Colour colour =
-            tailMax == 0 ? dotColour : TrailColour(steps, age, DimFactor);
-        const sim::TrailPoint& t = P.Trail[static_cast<std::size_t>(k)];
-        Window.PSet(OffsetX + t.X, OffsetY + t.Y, colour);
-      }
-    }
-
-    Window.PSet(OffsetX + P.X, OffsetY + P.Y, dotColour);
   }
+
+  Window.PSet(OffsetX + P.X, OffsetY + P.Y, dotColour);
 }
 
 }  // namespace
@@ -149,24 +146,39 @@ void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY) {
   const FrameView view = ViewOf(Window, screen, w, CenterX, CenterY);
   Window.Cls();
-  DrawParticles(Window, view, w);
+  float DimFactor = 1;
+  const std::int16_t particleMax = w.S.ParticleMax;
+  assert(particleMax < static_cast<std::int32_t>(w.Particles.size()));
+  for (std::int32_t i = 0; i <= particleMax; ++i) {
+    const sim::Particle& P = w.Particles[static_cast<std::size_t>(i)];
+    DrawParticle(Window, P, PenOf(P, view.UnitsPerPixel, DimFactor), view, w.S);
+  }
 }
 
 void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY,
-               DotPainter& painter, sim::ThreadPool* pool) {
-  if (!Window.MergePen() || painter.Ordered()) {
+               FrameDrawing& drawing, sim::ThreadPool* pool) {
+  if (!Window.MergePen() || drawing.Painter.Ordered()) {
     DrawFrame(Window, screen, w, CenterX, CenterY);
     return;
   }
   const FrameView view = ViewOf(Window, screen, w, CenterX, CenterY);
-  // At most every live particle's trail points and dot: room for them once.
-  std::size_t points = 1;
-  if (w.S.TailTrail != 0 && w.S.TailMax >= 0) points += static_cast<std::size_t>(w.S.TailMax) + 1;
   const std::size_t live = w.S.ParticleMax >= 0 ? static_cast<std::size_t>(w.S.ParticleMax) + 1 : 0;
-  painter.Begin(Window, pool, live * points);
-  DrawParticles(painter, view, w);
-  painter.Finish();
+  assert(live <= w.Particles.size());
+  // The pens in index order first, for the carry-over; then the particles in any order.
+  std::vector<ParticlePen>& pens = drawing.Pens;
+  if (pens.size() < live) pens.resize(live);
+  float DimFactor = 1;
+  for (std::size_t i = 0; i < live; ++i) pens[i] = PenOf(w.Particles[i], view.UnitsPerPixel, DimFactor);
+  // Every trail point and the dot.
+  std::size_t dotsPerParticle = 1;
+  if (w.S.TailTrail != 0 && w.S.TailMax >= 0) dotsPerParticle += static_cast<std::size_t>(w.S.TailMax) + 1;
+  drawing.Painter.Paint(Window, pool, live, dotsPerParticle,
+                        [&](std::size_t i, DotPainter::Pen& pen) {
+                          DrawParticle(pen, w.Particles[i], pens[i], view, w.S);
+                        });
+  // The window's pen ends as the last particle's, as when each dot is painted in turn.
+  if (live > 0) Window.SetDrawWidth(pens[live - 1].Width);
 }
 
 }  // namespace render

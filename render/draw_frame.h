@@ -1,6 +1,8 @@
 #pragma once
 // The frame renderer: one complete frame of the population on the saver window.
 
+#include <vector>
+
 #include "platform/canvas.h"
 #include "platform/services.h"
 #include "render/dot_painter.h"
@@ -14,12 +16,24 @@ namespace render {
 void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY);
 
-/// The same frame, the same pixels and changed tiles, as the frame loop draws it: with the
-/// merge pen the dots go through painter onto the threads of pool (or the calling thread
-/// alone when it is null); with any other pen, or a painter set to order, each dot is painted
-/// in turn as above.
+/// A particle's pen width and the DimFactor of its colours.
+struct ParticlePen {
+  float Width;
+  float DimFactor;
+};
+
+/// What the frame loop's drawing keeps from frame to frame, so that no frame allocates.
+struct FrameDrawing {
+  DotPainter Painter;
+  std::vector<ParticlePen> Pens;  ///< this frame's, one a live particle
+};
+
+/// The same frame, the same pixels, changed tiles and pen width, as the frame loop draws it:
+/// with the merge pen the particles are drawn through the painter on the threads of pool (or
+/// the calling thread alone when it is null); with any other pen, or a painter set to order,
+/// each dot is painted in turn as above.
 void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY,
-               DotPainter& painter, sim::ThreadPool* pool);
+               FrameDrawing& drawing, sim::ThreadPool* pool);
 
 }  // namespace render

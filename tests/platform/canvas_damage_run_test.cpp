@@ -125,7 +125,7 @@ TEST_P(DamageRun, EveryFrameEqualsAFullRedrawAndEveryPumpShowsIt) {
     mo.AfterSpawn = [&](app::RunState& st) {
       // The run paints on the frame's worker pool however few its dots, so that every frame
       // below compares the parallel painter with the sequential redraw.
-      st.Painter.SetParallelMinimum(0);
+      st.Drawing.Painter.SetParallelMinimum(0);
       ++runs;
     };
     mo.AfterFrame = [&](app::RunState& st, Canvas& window) {

@@ -85,14 +85,22 @@ void Sequential(Canvas& c, const std::vector<DotCall>& calls) {
   }
 }
 
+// Each call pair an item of its own, or items of up to three pairs (one width, then dots).
 void Painted(Canvas& c, DotPainter& painter, sim::ThreadPool* pool,
-             const std::vector<DotCall>& calls) {
-  painter.Begin(c, pool, calls.size() / 2);
-  for (const DotCall& d : calls) {
-    painter.SetDrawWidth(d.Width);
-    painter.PSet(d.X, d.Y, d.Ink);
-  }
-  painter.Finish();
+             const std::vector<DotCall>& calls, std::size_t perItem) {
+  const std::size_t items = (calls.size() + perItem - 1) / perItem;
+  painter.Paint(c, pool, items, perItem, [&](std::size_t item, DotPainter::Pen& pen) {
+    const std::size_t first = item * perItem;
+    const std::size_t end = std::min(first + perItem, calls.size());
+    pen.SetDrawWidth(calls[first].Width);
+    for (std::size_t k = first; k < end; ++k) pen.PSet(calls[k].X, calls[k].Y, calls[k].Ink);
+  });
+}
+
+// The same frame for the canvas: the pen width at the start of every item.
+std::vector<DotCall> AsItems(std::vector<DotCall> calls, std::size_t perItem) {
+  for (std::size_t k = 0; k < calls.size(); ++k) calls[k].Width = calls[k - k % perItem].Width;
+  return calls;
 }
 
 // A canvas with the saver's pen on a background of any bits, and a scale when asked.
@@ -142,23 +150,27 @@ TEST_P(ParallelPainter, PaintsWhatTheCanvasPaintsDotByDot) {
 
   for (int threads = 1; threads <= MostThreads(); ++threads) {
     sim::ThreadPool pool(threads);
-    // Whole frames, and frames painted in parts of a few dots.
+    // Whole frames, and frames painted a few items at a time; items of one dot and of three.
     for (std::size_t chunk : {DotPainter::DefaultChunkDots, std::size_t{37}}) {
-      SCOPED_TRACE("threads " + std::to_string(threads) + ", parts of " + std::to_string(chunk));
-      Canvas expected = MakeCanvas(cc.Width, cc.Height, back, cc.UserScale);
-      Canvas actual = MakeCanvas(cc.Width, cc.Height, back, cc.UserScale);
-      EXPECT_TRUE(SameRects(expected.TakeDamage(), actual.TakeDamage()));
-      DotPainter painter(chunk);
-      painter.SetParallelMinimum(0);
-      for (std::size_t f = 0; f < frames.size(); ++f) {
-        Sequential(expected, frames[f]);
-        const std::uint64_t generation = actual.Generation();
-        Painted(actual, painter, &pool, frames[f]);
-        ASSERT_TRUE(expected.Pixels() == actual.Pixels()) << "frame " << f;
-        EXPECT_EQ(expected.DrawWidth(), actual.DrawWidth());
-        EXPECT_NE(actual.Generation(), generation) << "the backend is not told of the change";
-        if (f != 1) {
-          ASSERT_TRUE(SameRects(expected.TakeDamage(), actual.TakeDamage())) << "frame " << f;
+      for (std::size_t perItem : {std::size_t{1}, std::size_t{3}}) {
+        SCOPED_TRACE("threads " + std::to_string(threads) + ", parts of " + std::to_string(chunk) +
+                     ", items of " + std::to_string(perItem));
+        Canvas expected = MakeCanvas(cc.Width, cc.Height, back, cc.UserScale);
+        Canvas actual = MakeCanvas(cc.Width, cc.Height, back, cc.UserScale);
+        EXPECT_TRUE(SameRects(expected.TakeDamage(), actual.TakeDamage()));
+        DotPainter painter(chunk);
+        painter.SetParallelMinimum(0);
+        for (std::size_t f = 0; f < frames.size(); ++f) {
+          Sequential(expected, AsItems(frames[f], perItem));
+          const std::uint64_t generation = actual.Generation();
+          const int width = actual.DrawWidth();
+          Painted(actual, painter, &pool, frames[f], perItem);
+          ASSERT_TRUE(expected.Pixels() == actual.Pixels()) << "frame " << f;
+          EXPECT_EQ(actual.DrawWidth(), width) << "the window's own pen is not the painter's";
+          EXPECT_NE(actual.Generation(), generation) << "the backend is not told of the change";
+          if (f != 1) {
+            ASSERT_TRUE(SameRects(expected.TakeDamage(), actual.TakeDamage())) << "frame " << f;
+          }
         }
       }
     }
@@ -194,7 +206,7 @@ TEST(ParallelPainter, UsesAPoolThatStartedFewerThreadsAndPaintsSmallFramesAlone)
     DotPainter painter;
     painter.SetParallelMinimum(minimum);
     Sequential(expected, frame);
-    Painted(actual, painter, &pool, frame);
+    Painted(actual, painter, &pool, frame, 1);
     EXPECT_TRUE(expected.Pixels() == actual.Pixels()) << "minimum " << minimum;
     EXPECT_TRUE(SameRects(expected.TakeDamage(), actual.TakeDamage())) << "minimum " << minimum;
   }
@@ -239,10 +251,10 @@ TEST(ParallelPainter, DrawFrameGivesTheSequentialFrame) {
         c->SetMergePen(merge);
         c->SetBackColor(0x00203040);
       }
-      DotPainter painter;
+      FrameDrawing drawing;
       for (int f = 0; f < 2; ++f) {
         DrawFrame(expected, screen, w, 400.5f, 300.25f);
-        DrawFrame(actual, screen, w, 400.5f, 300.25f, painter, &pool);
+        DrawFrame(actual, screen, w, 400.5f, 300.25f, drawing, &pool);
         EXPECT_TRUE(expected.Pixels() == actual.Pixels());
         EXPECT_TRUE(SameRects(expected.TakeDamage(), actual.TakeDamage()));
         EXPECT_EQ(expected.DrawWidth(), actual.DrawWidth());
