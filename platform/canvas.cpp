@@ -225,13 +225,15 @@ void FillPixels(Colour* row, int count, Colour colour) {
 
 }  // namespace
 
-inline void Canvas::MarkDrawn(int left, int top, int right, int bottom) {
+inline void Canvas::MarkDrawn(int left, int top, int right, int bottom, std::uint64_t* marks,
+                              int marksFirstRow) {
   // The box lies inside the client area, so no coordinate is negative.
   const unsigned firstTile = static_cast<unsigned>(left) / TileSize;
   const unsigned lastTile = static_cast<unsigned>(right) / TileSize;
   const unsigned firstRow = static_cast<unsigned>(top) / TileSize;
   const unsigned lastRow = static_cast<unsigned>(bottom) / TileSize;
-  std::uint64_t* row = fresh_.data() + static_cast<std::size_t>(firstRow) * wordsPerRow_;
+  std::uint64_t* row =
+      marks + static_cast<std::size_t>(firstRow - static_cast<unsigned>(marksFirstRow)) * wordsPerRow_;
   const unsigned word = firstTile / 64;
   if (word == lastTile / 64) {
     // Nearly every dot: a tile or two across, in one word, the same bits on each row of tiles.
@@ -361,7 +363,8 @@ bool Canvas::PlaceDot(float x, float y, int penWidth, Colour colour, PlacedDot& 
 }
 
 template <bool Merge>
-inline void Canvas::PaintDot(const PlacedDot& dot, int clipTop, int clipBottom) {
+inline void Canvas::PaintDot(const PlacedDot& dot, int clipTop, int clipBottom,
+                             std::uint64_t* marks, int marksFirstRow) {
   const int width = width_;
   const int left = dot.Left;
   const int top = dot.Top;
@@ -383,16 +386,16 @@ inline void Canvas::PaintDot(const PlacedDot& dot, int clipTop, int clipBottom) 
   } else {
     PaintWideRows(firstRow, width, box, left, d, firstK, dot.Ink, Merge);
   }
-  MarkDrawn(box.Left, box.Top, box.Right, box.Bottom);
+  MarkDrawn(box.Left, box.Top, box.Right, box.Bottom, marks, marksFirstRow);
 }
 
 void Canvas::PSet(float x, float y, Colour colour) {
   PlacedDot dot;
   if (!PlaceDot(x, y, drawWidth_, colour, dot)) return;
   if (mergePen_) {
-    PaintDot<true>(dot, 0, height_ - 1);
+    PaintDot<true>(dot, 0, height_ - 1, fresh_.data(), 0);
   } else {
-    PaintDot<false>(dot, 0, height_ - 1);
+    PaintDot<false>(dot, 0, height_ - 1, fresh_.data(), 0);
   }
   ++generation_;
 }
@@ -401,7 +404,23 @@ void Canvas::MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots,
                        std::size_t count) {
   const int clipTop = firstTileRow * TileSize;
   const int clipBottom = std::min(endTileRow * TileSize, height_) - 1;
-  for (std::size_t i = 0; i < count; ++i) PaintDot<true>(dots[i], clipTop, clipBottom);
+  // The rows' marks are gathered here and ORed into the bitmap once: the words of one row of
+  // tiles are few (two at 1920 pixels), so neighbouring rows, painted by other threads, share
+  // cache lines with it, and a store to the bitmap for every dot would pass the line to and fro.
+  constexpr std::size_t LocalWords = 256;
+  std::uint64_t local[LocalWords];
+  const std::size_t words = static_cast<std::size_t>(endTileRow - firstTileRow) * wordsPerRow_;
+  std::uint64_t* const fresh = fresh_.data() + static_cast<std::size_t>(firstTileRow) * wordsPerRow_;
+  // Rows too wide to gather go straight to the bitmap: then only their first and last lines
+  // can be shared.
+  std::uint64_t* const marks = words <= LocalWords ? local : fresh;
+  if (marks == local) std::fill(local, local + words, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    PaintDot<true>(dots[i], clipTop, clipBottom, marks, firstTileRow);
+  }
+  if (marks == local) {
+    for (std::size_t w = 0; w < words; ++w) fresh[w] |= local[w];
+  }
 }
 
 void Canvas::Fill(Colour colour) {

@@ -124,10 +124,13 @@ class Canvas {
 
  private:
   void Fill(Colour colour);
-  void MarkDrawn(int left, int top, int right, int bottom);
+  // Marks the tiles of a box in marks, the fresh bitmap's rows from marksFirstRow on.
+  void MarkDrawn(int left, int top, int right, int bottom, std::uint64_t* marks,
+                 int marksFirstRow);
   void ClearDrawn();
   template <bool Merge>
-  void PaintDot(const PlacedDot& dot, int clipTop, int clipBottom);
+  void PaintDot(const PlacedDot& dot, int clipTop, int clipBottom, std::uint64_t* marks,
+                int marksFirstRow);
   void ScaleChanged();
   std::size_t RunsPerRow() const { return static_cast<std::size_t>(tilesX_ + 1) / 2 + 1; }
 

@@ -1,7 +1,9 @@
 #include "render/dot_painter.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
+#include <thread>
 
 namespace render {
 namespace {
@@ -20,20 +22,31 @@ constexpr std::size_t BandBytes = 256 * 1024;
 constexpr int BandsPerThread = 4;
 constexpr int RunsPerThread = 4;
 
-// Runs the parts on the pool, claimed one at a time, or in turn on this thread alone.
-template <class Part>
-void Share(sim::ThreadPool* pool, int threads, int parts, const Part& part) {
-  if (threads == 1 || parts <= 1) {
-    for (int i = 0; i < parts; ++i) part(i);
+static_assert(std::has_single_bit(static_cast<unsigned>(Canvas::TileSize)));
+
+// Runs, in one job on the pool, every part of the first kind, then every part of the second:
+// each claimed one at a time; a thread that finds no first part left waits for those still
+// being made before it claims a second (one job, so the workers are woken once).
+template <class First, class Second>
+void Share(sim::ThreadPool* pool, int threads, int firstParts, const First& first,
+           int secondParts, const Second& second) {
+  if (threads == 1) {
+    for (int i = 0; i < firstParts; ++i) first(i);
+    for (int i = 0; i < secondParts; ++i) second(i);
     return;
   }
-  std::atomic<int> next{0};
+  std::atomic<int> nextFirst{0};
+  std::atomic<int> firstDone{0};
+  std::atomic<int> nextSecond{0};
   auto job = [&](int) {
-    for (;;) {
-      const int i = next.fetch_add(1, std::memory_order_relaxed);
-      if (i >= parts) return;
-      part(i);
+    for (int i; (i = nextFirst.fetch_add(1, std::memory_order_relaxed)) < firstParts;) {
+      first(i);
+      firstDone.fetch_add(1, std::memory_order_release);
     }
+    // Every part claimed is being made by a thread that is running it, so the wait ends; the
+    // yield leaves the processor to it when there are fewer processors than threads.
+    while (firstDone.load(std::memory_order_acquire) < firstParts) std::this_thread::yield();
+    for (int i; (i = nextSecond.fetch_add(1, std::memory_order_relaxed)) < secondParts;) second(i);
   };
   pool->Run(job);
 }
@@ -80,8 +93,10 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
                                   BandBytes / tileRowBytes, static_cast<std::size_t>(tileRows)));
   const int shares = BandsPerThread * threads;
   const int shareRows = (tileRows + shares - 1) / shares;
-  bandTileRows_ = std::max(1, std::min(cacheRows, shareRows));
-  bandRows_ = bandTileRows_ * Canvas::TileSize;
+  // A power of two, so that a dot's band is a shift of its row.
+  const int rows = std::max(1, std::min(cacheRows, shareRows));
+  bandShift_ = std::bit_width(static_cast<unsigned>(rows)) - 1 + std::countr_zero(static_cast<unsigned>(Canvas::TileSize));
+  bandTileRows_ = (1 << bandShift_) / Canvas::TileSize;
   bands_ = (tileRows + bandTileRows_ - 1) / bandTileRows_;
   bins_ = static_cast<std::size_t>(bands_) + 1;
   runs_ = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(RunsPerThread * threads)));
@@ -89,13 +104,19 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   // Room, kept for later frames: the most bins at this size (a band a row of tiles) for the
   // most runs of this pool, whatever this group's share gives.
   const int mostRuns = RunsPerThread * (pool_ != nullptr ? pool_->Threads() : 1);
-  const std::size_t binRoom = static_cast<std::size_t>(mostRuns) * (static_cast<std::size_t>(tileRows) + 1);
+  // Each run's bins a cache line or more apart from the next run's, whose counts another
+  // thread is making.
+  constexpr std::size_t LineWords = 64 / sizeof(std::uint32_t);
+  binStride_ = (bins_ + LineWords - 1) / LineWords * LineWords + LineWords;
+  const std::size_t mostBins = static_cast<std::size_t>(tileRows) + 1;
+  const std::size_t binRoom =
+      static_cast<std::size_t>(mostRuns) * ((mostBins + LineWords - 1) / LineWords * LineWords + LineWords);
   if (binEnd_.size() < binRoom) binEnd_.resize(binRoom);
   if (made_.size() < room) made_.resize(room);
   if (sorted_.size() < room) sorted_.resize(room);
 
-  Share(pool_, threads, runs_, [this](int run) { MakeRun(run); });
-  Share(pool_, threads, bands_, [this, clear](int band) { PaintBand(band, clear); });
+  Share(pool_, threads, runs_, [this](int run) { MakeRun(run); }, bands_,
+        [this, clear](int band) { PaintBand(band, clear); });
 }
 
 std::size_t DotPainter::RunFirst(int run) const {
@@ -105,8 +126,8 @@ std::size_t DotPainter::RunFirst(int run) const {
 
 int DotPainter::BinOf(const Canvas::PlacedDot& d) const {
   // A placed dot reaches the client area, so its clipped rows are not empty.
-  const int first = std::max(d.Top, 0) / bandRows_;
-  const int last = std::min(d.Top + d.Width - 1, window_->PixelHeight() - 1) / bandRows_;
+  const int first = std::max(d.Top, 0) >> bandShift_;
+  const int last = std::min(d.Top + d.Width - 1, window_->PixelHeight() - 1) >> bandShift_;
   return last - first <= 1 ? first : bands_;
 }
 
@@ -125,7 +146,7 @@ void DotPainter::MakeRun(int run) {
 
   // A counting sort by bin: counts, where each bin starts, then the dots in place, each
   // moving its bin's start on, so that it ends where the bin ends.
-  std::uint32_t* const ends = binEnd_.data() + static_cast<std::size_t>(run) * bins_;
+  std::uint32_t* const ends = binEnd_.data() + static_cast<std::size_t>(run) * binStride_;
   std::fill(ends, ends + bins_, 0u);
   for (std::size_t k = 0; k < dots; ++k) ++ends[BinOf(made[k])];
   std::uint32_t start = static_cast<std::uint32_t>(base);
@@ -144,7 +165,7 @@ void DotPainter::PaintBand(int band, bool clear) {
   if (clear) window_->ClearTileRows(first, end);
   const Canvas::PlacedDot* const sorted = sorted_.data();
   for (int run = 0; run < runs_; ++run) {
-    const std::uint32_t* const ends = binEnd_.data() + static_cast<std::size_t>(run) * bins_;
+    const std::uint32_t* const ends = binEnd_.data() + static_cast<std::size_t>(run) * binStride_;
     const std::uint32_t base = static_cast<std::uint32_t>(RunFirst(run) * dotsPerItem_);
     auto paintBin = [&](int bin) {
       const std::uint32_t from = bin == 0 ? base : ends[bin - 1];

@@ -98,8 +98,8 @@ class DotPainter {
   std::size_t groupCount_ = 0;
   int runs_ = 0;
   int bands_ = 0;
-  int bandRows_ = 0;      // pixels
-  int bandTileRows_ = 1;  // rows of tiles
+  int bandShift_ = 4;     // a band is 2^bandShift_ rows of pixels
+  int bandTileRows_ = 1;  // and this many rows of tiles
   // Each run makes its dots into made_ at its items' place, dotsPerItem_ apiece, and sorts
   // them by bin into sorted_ at the same place. Bin b holds the dots whose box starts in band
   // b and ends in it or the next; the last bin, those that reach further (wide dots, rare),
@@ -108,6 +108,7 @@ class DotPainter {
   std::vector<platform::Canvas::PlacedDot> sorted_;
   std::vector<std::uint32_t> binEnd_;
   std::size_t bins_ = 0;
+  std::size_t binStride_ = 0;  // between one run's bins and the next's
 };
 
 }  // namespace render
