@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <atomic>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 namespace render {
 namespace {
@@ -25,8 +26,8 @@ constexpr int RunsPerThread = 4;
 static_assert(std::has_single_bit(static_cast<unsigned>(Canvas::TileSize)));
 
 // Runs, in one job on the pool, every part of the first kind, then every part of the second:
-// each claimed one at a time; a thread that finds no first part left waits for those still
-// being made before it claims a second (one job, so the workers are woken once).
+// each claimed one at a time; a thread that finds no first part left sleeps until those still
+// being made are done before it claims a second (one job, so the workers are woken once).
 template <class First, class Second>
 void Share(sim::ThreadPool* pool, int threads, int firstParts, const First& first,
            int secondParts, const Second& second) {
@@ -36,16 +37,22 @@ void Share(sim::ThreadPool* pool, int threads, int firstParts, const First& firs
     return;
   }
   std::atomic<int> nextFirst{0};
-  std::atomic<int> firstDone{0};
   std::atomic<int> nextSecond{0};
+  // Under the mutex: how many first parts are done. Sleeping rather than spinning matters on
+  // a busy machine, where the thread still making a part may wait for a processor.
+  std::mutex mutex;
+  std::condition_variable allFirstDone;
+  int firstDone = 0;
   auto job = [&](int) {
     for (int i; (i = nextFirst.fetch_add(1, std::memory_order_relaxed)) < firstParts;) {
       first(i);
-      firstDone.fetch_add(1, std::memory_order_release);
+      std::lock_guard<std::mutex> lock(mutex);
+      if (++firstDone == firstParts) allFirstDone.notify_all();
     }
-    // Every part claimed is being made by a thread that is running it, so the wait ends; the
-    // yield leaves the processor to it when there are fewer processors than threads.
-    while (firstDone.load(std::memory_order_acquire) < firstParts) std::this_thread::yield();
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      allFirstDone.wait(lock, [&] { return firstDone == firstParts; });
+    }
     for (int i; (i = nextSecond.fetch_add(1, std::memory_order_relaxed)) < secondParts;) second(i);
   };
   pool->Run(job);
