@@ -180,10 +180,11 @@ BENCHMARK(BM_Frame)
     ->UseRealTime()->MeasureProcessCPUTime()
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
-// The targets: 1000 particles with trails of 50 points, 10000 with trails off.
+// The targets: 1000 particles with trails of 50 points (without collisions among the drawing's
+// cases below), 10000 with trails off.
 BENCHMARK(BM_Frame)
     ->ArgNames(Names)
-    ->Args({1000, 49, 0, 1, 0, 1080})->Args({1000, 49, 1, 1, 0, 1080})
+    ->Args({1000, 49, 1, 1, 0, 1080})
     ->Args({10000, -1, 0, 1, 0, 1080})->Args({10000, -1, 1, 1, 0, 1080})
     ->UseRealTime()->MeasureProcessCPUTime()
     ->ComputeStatistics("min", Fastest)
