@@ -176,7 +176,8 @@ const std::vector<std::string> Names = {"n", "tail", "collisions", "painter", "t
 
 BENCHMARK(BM_Frame)
     ->ArgNames(Names)
-    ->ArgsProduct({{100, 1000, 5000}, {19}, {0, 1}, {1}, {0}, {1080}})
+    ->ArgsProduct({{100, 1000}, {19}, {0, 1}, {1}, {0}, {1080}})
+    ->Args({5000, 19, 1, 1, 0, 1080})  // without collisions among the drawing's cases below
     ->UseRealTime()->MeasureProcessCPUTime()
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
