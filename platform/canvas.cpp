@@ -232,8 +232,8 @@ inline void Canvas::MarkDrawn(int left, int top, int right, int bottom, std::uin
   const unsigned lastTile = static_cast<unsigned>(right) / TileSize;
   const unsigned firstRow = static_cast<unsigned>(top) / TileSize;
   const unsigned lastRow = static_cast<unsigned>(bottom) / TileSize;
-  std::uint64_t* row =
-      marks + static_cast<std::size_t>(firstRow - static_cast<unsigned>(marksFirstRow)) * wordsPerRow_;
+  const unsigned marksRow = firstRow - static_cast<unsigned>(marksFirstRow);
+  std::uint64_t* row = marks + static_cast<std::size_t>(marksRow) * wordsPerRow_;
   const unsigned word = firstTile / 64;
   if (word == lastTile / 64) {
     // Nearly every dot: a tile or two across, in one word, the same bits on each row of tiles.
@@ -410,7 +410,8 @@ void Canvas::MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots,
   constexpr std::size_t LocalWords = 256;
   std::uint64_t local[LocalWords];
   const std::size_t words = static_cast<std::size_t>(endTileRow - firstTileRow) * wordsPerRow_;
-  std::uint64_t* const fresh = fresh_.data() + static_cast<std::size_t>(firstTileRow) * wordsPerRow_;
+  std::uint64_t* const fresh =
+      fresh_.data() + static_cast<std::size_t>(firstTileRow) * wordsPerRow_;
   // Rows too wide to gather go straight to the bitmap: then only their first and last lines
   // can be shared.
   std::uint64_t* const marks = words <= LocalWords ? local : fresh;

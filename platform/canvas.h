@@ -124,7 +124,11 @@ class Canvas {
 
  private:
   void Fill(Colour colour);
-  // Marks the tiles of a box in marks, the fresh bitmap's rows from marksFirstRow on.
+  // Marks the tiles of a box as fresh: in the bitmap, or in marks, its rows from marksFirstRow
+  // on.
+  void MarkDrawn(int left, int top, int right, int bottom) {
+    MarkDrawn(left, top, right, bottom, fresh_.data(), 0);
+  }
   void MarkDrawn(int left, int top, int right, int bottom, std::uint64_t* marks,
                  int marksFirstRow);
   void ClearDrawn();

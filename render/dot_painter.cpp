@@ -102,11 +102,13 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   const int shareRows = (tileRows + shares - 1) / shares;
   // A power of two, so that a dot's band is a shift of its row.
   const int rows = std::max(1, std::min(cacheRows, shareRows));
-  bandShift_ = std::bit_width(static_cast<unsigned>(rows)) - 1 + std::countr_zero(static_cast<unsigned>(Canvas::TileSize));
+  bandShift_ = std::bit_width(static_cast<unsigned>(rows)) - 1 +
+               std::countr_zero(static_cast<unsigned>(Canvas::TileSize));
   bandTileRows_ = (1 << bandShift_) / Canvas::TileSize;
   bands_ = (tileRows + bandTileRows_ - 1) / bandTileRows_;
   bins_ = static_cast<std::size_t>(bands_) + 1;
-  runs_ = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(RunsPerThread * threads)));
+  runs_ = static_cast<int>(
+      std::min<std::size_t>(count, static_cast<std::size_t>(RunsPerThread * threads)));
 
   // Room, kept for later frames: the most bins at this size (a band a row of tiles) for the
   // most runs of this pool, whatever this group's share gives.
@@ -114,10 +116,12 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   // Each run's bins a cache line or more apart from the next run's, whose counts another
   // thread is making.
   constexpr std::size_t LineWords = 64 / sizeof(std::uint32_t);
-  binStride_ = (bins_ + LineWords - 1) / LineWords * LineWords + LineWords;
-  const std::size_t mostBins = static_cast<std::size_t>(tileRows) + 1;
+  auto strideOf = [](std::size_t bins) {
+    return (bins + LineWords - 1) / LineWords * LineWords + LineWords;
+  };
+  binStride_ = strideOf(bins_);
   const std::size_t binRoom =
-      static_cast<std::size_t>(mostRuns) * ((mostBins + LineWords - 1) / LineWords * LineWords + LineWords);
+      static_cast<std::size_t>(mostRuns) * strideOf(static_cast<std::size_t>(tileRows) + 1);
   if (binEnd_.size() < binRoom) binEnd_.resize(binRoom);
   if (made_.size() < room) made_.resize(room);
   if (sorted_.size() < room) sorted_.resize(room);

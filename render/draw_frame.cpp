@@ -169,10 +169,14 @@ void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
   std::vector<ParticlePen>& pens = drawing.Pens;
   if (pens.size() < live) pens.resize(live);
   float DimFactor = 1;
-  for (std::size_t i = 0; i < live; ++i) pens[i] = PenOf(w.Particles[i], view.UnitsPerPixel, DimFactor);
+  for (std::size_t i = 0; i < live; ++i) {
+    pens[i] = PenOf(w.Particles[i], view.UnitsPerPixel, DimFactor);
+  }
   // Every trail point and the dot.
   std::size_t dotsPerParticle = 1;
-  if (w.S.TailTrail != 0 && w.S.TailMax >= 0) dotsPerParticle += static_cast<std::size_t>(w.S.TailMax) + 1;
+  if (w.S.TailTrail != 0 && w.S.TailMax >= 0) {
+    dotsPerParticle += static_cast<std::size_t>(w.S.TailMax) + 1;
+  }
   drawing.Painter.Paint(Window, pool, live, dotsPerParticle,
                         [&](std::size_t i, DotPainter::Pen& pen) {
                           DrawParticle(pen, w.Particles[i], pens[i], view, w.S);

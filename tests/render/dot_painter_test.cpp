@@ -41,7 +41,9 @@ struct DotCall {
 // tile or more across, a few hundreds of pixels or the whole canvas across, at tile and band
 // edges, partly or wholly off the canvas, at NaN or an infinity.
 std::vector<DotCall> RandomFrame(std::mt19937& gen, int width, int height, int count) {
-  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen); };
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(gen);
+  };
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(gen); };
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -145,7 +147,9 @@ TEST_P(ParallelPainter, PaintsWhatTheCanvasPaintsDotByDot) {
   // Frames in a row on the same canvases, the changed rectangles taken after some of them, so
   // that the partial clears and the tiles of both frames come into it.
   std::vector<std::vector<DotCall>> frames;
-  for (int f = 0; f < 4; ++f) frames.push_back(RandomFrame(gen, cc.Width, cc.Height, 300 + 400 * f));
+  for (int f = 0; f < 4; ++f) {
+    frames.push_back(RandomFrame(gen, cc.Width, cc.Height, 300 + 400 * f));
+  }
   const Colour back = static_cast<Colour>(gen());
 
   for (int threads = 1; threads <= MostThreads(); ++threads) {
@@ -193,7 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParallelPainter, UsesAPoolThatStartedFewerThreadsAndPaintsSmallFramesAlone) {
   int started = 0;
   sim::ThreadStarter refuseAfterTwo = [&](std::function<void()> work) {
-    if (++started > 2) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    if (++started > 2) {
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
     return std::thread(std::move(work));
   };
   sim::ThreadPool pool(8, refuseAfterTwo);
@@ -217,7 +223,9 @@ TEST(ParallelPainter, UsesAPoolThatStartedFewerThreadsAndPaintsSmallFramesAlone)
 // without it.
 TEST(ParallelPainter, DrawFrameGivesTheSequentialFrame) {
   std::mt19937 gen(11);
-  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen); };
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(gen);
+  };
   sim::World w;
   w.S.ParticleMax = 899;
   w.S.TailMax = 12;
@@ -228,12 +236,15 @@ TEST(ParallelPainter, DrawFrameGivesTheSequentialFrame) {
     p.Y = static_cast<float>(uniform(-50, 818));
     // Sub-pixel masses dim the particles after them; a few are hundreds of pixels across.
     const int kind = i % 50;
-    p.Mass = static_cast<float>(kind == 0 ? uniform(1e3, 7e4) : kind < 10 ? uniform(0, 0.7) : uniform(0, 60));
+    p.Mass = static_cast<float>(kind == 0  ? uniform(1e3, 7e4)
+                                : kind < 10 ? uniform(0, 0.7)
+                                            : uniform(0, 60));
     p.Red = static_cast<std::int16_t>(uniform(0, 257));
     p.Green = static_cast<std::int16_t>(uniform(0, 257));
     p.Blue = static_cast<std::int16_t>(uniform(0, 257));
     for (int k = 0; k <= w.S.TailMax; ++k) {
-      p.Trail.push_back(sim::TrailPoint{p.X - 3.5f * static_cast<float>(k), p.Y + 2.25f * static_cast<float>(k)});
+      const float age = static_cast<float>(k);
+      p.Trail.push_back(sim::TrailPoint{p.X - 3.5f * age, p.Y + 2.25f * age});
     }
     w.Particles.push_back(p);
   }
