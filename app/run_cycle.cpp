@@ -90,7 +90,8 @@ FrameResult Frame(RunState& st, platform::Services& rt, platform::Canvas& window
   {
     StageTimer t(st.Timings, &FrameTimings::Drawing);
     if (w.S.StretchToFit == sim::True) render::StretchToFitViewport(window, st.Cam);
-    render::DrawFrame(window, rt.Screen(), w, st.Cam.CenterX, st.Cam.CenterY);
+    render::DrawFrame(window, rt.Screen(), w, st.Cam.CenterX, st.Cam.CenterY, st.Drawing,
+                      &sim::FrameWorkers());
     if (st.ShowFps) {
       // Counted on Timer, the clock that paces the frames: on the offscreen renderer's
       // virtual clock that makes it frames per virtual second, the same in every run. The box

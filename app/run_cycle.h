@@ -8,6 +8,7 @@
 
 #include "platform/canvas.h"
 #include "platform/services.h"
+#include "render/draw_frame.h"
 #include "render/fps_overlay.h"
 #include "settings/settings.h"
 #include "sim/particle.h"
@@ -32,6 +33,7 @@ struct RunState {
   std::int16_t FadeLevel = 0;        ///< 0 in a run, up to 500 while brightening
   sim::CameraValues Cam;             ///< this frame's camera values
   FrameTimings* Timings = nullptr;   ///< filled when set
+  render::FrameDrawing Drawing;      ///< the drawing's room, kept from frame to frame
 };
 
 /// What a pass of the frame loop leads to.

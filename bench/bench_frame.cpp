@@ -1,9 +1,15 @@
 // Whole frames of the running saver, exactly as the run cycle runs them (gravity, motion,
 // merging when on, drawing, the paced wait on the headless backend's virtual clock), on a
-// full-HD surface. Every timed frame starts from the same state, taken after 60 frames that
+// full-HD surface (or a 4K one). Every timed frame starts from the same state, taken after 60 frames that
 // fill the trails (run without merging, so the count is the full one), so that runs compare: a
 // running population clusters and, with collisions, shrinks. Wall time is the figure; the CPU column is the whole process's processor time,
 // every thread together. The stage counters split the wall time of a frame.
+//
+// The painter argument chooses the drawing: 0 paints every dot in turn straight onto the
+// canvas, as the renderer did before the parallel painter (and still does for any pen but the
+// merge pen), 1 the parallel painter; the threads argument is what gravity and the painter
+// may use (0: all of the hardware's). Old against new in one binary and one run, so that their
+// ratio is measured under the same load.
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +18,15 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/run_cycle.h"
 #include "platform/headless/headless_services.h"
+#include "render/draw_frame.h"
 #include "render/saver_window.h"
+#include "sim/gravity.h"
 #include "sim/numeric.h"
 #include "sim/spawn.h"
 
@@ -27,17 +36,25 @@ struct FrameSetup {
   int count;
   std::int16_t tailMax;  // -1 with trails off
   bool collisions;
+  bool parallelPainter = true;
+  int threads = 0;          // 0: the hardware's concurrency
+  int screenHeight = 1080;  // 1080: 1920 x 1080; 2160: 3840 x 2160
 };
 
+// Arguments: particles, TailMax (-1: trails off), collisions, painter (0 in order, 1
+// parallel), threads and the screen's height.
 FrameSetup SetupOf(const benchmark::State& state) {
   return FrameSetup{static_cast<int>(state.range(0)), static_cast<std::int16_t>(state.range(1)),
-                    state.range(2) != 0};
+                    state.range(2) != 0, state.range(3) != 0, static_cast<int>(state.range(4)),
+                    static_cast<int>(state.range(5))};
 }
 
 // A spawned run, ready for its first frame.
 class Run {
  public:
-  explicit Run(const FrameSetup& s) : rt_(Options()) {
+  explicit Run(const FrameSetup& s) : rt_(Options(s)) {
+    sim::SetGravityThreads(s.threads);
+    st_.Drawing.Painter.SetOrdered(!s.parallelPainter);
     window_ = &rt_.ShowSaverWindow({});
     render::InitSaverWindow(*window_);
     st_.W.S.ParticleMax = static_cast<std::int16_t>(s.count - 1);
@@ -59,7 +76,17 @@ class Run {
     startCam_ = st_.Cam;
   }
 
+  ~Run() { sim::SetGravityThreads(0); }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
   void Frame() { app::Frame(st_, rt_, *window_); }
+
+  // The drawing stage alone, as the frame loop runs it, on the state as it is.
+  void Draw() {
+    render::DrawFrame(*window_, rt_.Screen(), st_.W, st_.Cam.CenterX, st_.Cam.CenterY,
+                      st_.Drawing, &sim::FrameWorkers());
+  }
 
   // Back to the state after the warm-up (the copy reuses the population's memory).
   void Restore() {
@@ -83,10 +110,10 @@ class Run {
   void ResetTimings() { timings_ = {}; }
 
  private:
-  static platform::HeadlessServices::Options Options() {
+  static platform::HeadlessServices::Options Options(const FrameSetup& s) {
     platform::HeadlessServices::Options o;
-    o.Width = 1920;
-    o.Height = 1080;
+    o.Width = s.screenHeight * 16 / 9;
+    o.Height = s.screenHeight;
     return o;
   }
 
@@ -131,28 +158,68 @@ void BM_PacedFrame(benchmark::State& state) {
   state.counters["cpu_ms_per_frame"] = 1000 * cpuSeconds / static_cast<double>(state.iterations());
 }
 
+// The drawing alone, repeated on the warmed-up state (drawing changes nothing the next frame
+// reads): the clear and the dots, in order or on the painter's threads.
+void BM_Draw(benchmark::State& state) {
+  Run run(SetupOf(state));
+  for (auto _ : state) run.Draw();
+  state.counters["frames/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 // Collisions on, merging joins the cost (the merges of one frame from the warmed-up state).
 // The fastest of the repetitions (with --benchmark_repetitions): on a machine that other work
 // shares, the figure least disturbed by it.
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
+const std::vector<std::string> Names = {"n", "tail", "collisions", "painter", "threads", "height"};
+
 BENCHMARK(BM_Frame)
-    ->ArgNames({"n", "tail", "collisions"})
-    ->ArgsProduct({{100, 1000, 5000}, {19}, {0, 1}})
+    ->ArgNames(Names)
+    ->ArgsProduct({{100, 1000}, {19}, {0, 1}, {1}, {0}, {1080}})
+    ->Args({5000, 19, 1, 1, 0, 1080})  // without collisions among the drawing's cases below
     ->UseRealTime()->MeasureProcessCPUTime()
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
-// The targets: 1000 particles with trails of 50 points, 10000 with trails off.
+// The targets: 1000 particles with trails of 50 points (without collisions among the drawing's
+// cases below), 10000 with trails off.
 BENCHMARK(BM_Frame)
-    ->ArgNames({"n", "tail", "collisions"})
-    ->Args({1000, 49, 0})->Args({1000, 49, 1})
-    ->Args({10000, -1, 0})->Args({10000, -1, 1})
+    ->ArgNames(Names)
+    ->Args({1000, 49, 1, 1, 0, 1080})
+    ->Args({10000, -1, 0, 1, 0, 1080})->Args({10000, -1, 1, 1, 0, 1080})
     ->UseRealTime()->MeasureProcessCPUTime()
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
+// Painter 0 against 1 at the first of them.
 BENCHMARK(BM_PacedFrame)
-    ->ArgNames({"n", "tail", "collisions"})
-    ->Args({1000, 49, 1})->Args({10000, -1, 1})
+    ->ArgNames(Names)
+    ->Args({1000, 49, 1, 1, 0, 1080})->Args({10000, -1, 1, 1, 0, 1080})
+    ->Args({1000, 49, 1, 0, 0, 1080})
+    ->UseRealTime()->MeasureProcessCPUTime()
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond);
+
+// The drawing's cases, each with the renderer in order (painter 0) and the parallel painter
+// (painter 1) next to each other: trails of 50 points behind 1000 particles, of 20 behind 5000
+// and 10000, a 4K screen, and one and two threads.
+void DrawingCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames(Names);
+  for (int painter : {0, 1}) {
+    b->Args({1000, 49, 0, painter, 0, 1080});
+    b->Args({5000, 19, 0, painter, 0, 1080});
+    b->Args({10000, 19, 0, painter, 0, 1080});
+    b->Args({1000, 49, 0, painter, 0, 2160});
+    b->Args({1000, 49, 0, painter, 1, 1080});
+    b->Args({1000, 49, 0, painter, 2, 1080});
+  }
+}
+BENCHMARK(BM_Frame)
+    ->Apply(DrawingCases)
+    ->UseRealTime()->MeasureProcessCPUTime()
+    ->ComputeStatistics("min", Fastest)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw)
+    ->Apply(DrawingCases)
     ->UseRealTime()->MeasureProcessCPUTime()
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);

@@ -54,10 +54,10 @@ void Canvas::ScaleChanged() {
                 scaleHeight_ == height_ && width_ < (1 << 29) && height_ < (1 << 29);
 }
 
-void Canvas::SetDrawWidth(double width) {
+int Canvas::PenWidth(double width) {
   const double w = std::nearbyint(width);
-  if (!(w >= 1)) drawWidth_ = 1;
-  else drawWidth_ = static_cast<int>(std::min(w, 32767.0));
+  if (!(w >= 1)) return 1;
+  return static_cast<int>(std::min(w, 32767.0));
 }
 
 namespace {
@@ -225,13 +225,15 @@ void FillPixels(Colour* row, int count, Colour colour) {
 
 }  // namespace
 
-inline void Canvas::MarkDrawn(int left, int top, int right, int bottom) {
+inline void Canvas::MarkDrawn(int left, int top, int right, int bottom, std::uint64_t* marks,
+                              int marksFirstRow) {
   // The box lies inside the client area, so no coordinate is negative.
   const unsigned firstTile = static_cast<unsigned>(left) / TileSize;
   const unsigned lastTile = static_cast<unsigned>(right) / TileSize;
   const unsigned firstRow = static_cast<unsigned>(top) / TileSize;
   const unsigned lastRow = static_cast<unsigned>(bottom) / TileSize;
-  std::uint64_t* row = fresh_.data() + static_cast<std::size_t>(firstRow) * wordsPerRow_;
+  const unsigned marksRow = firstRow - static_cast<unsigned>(marksFirstRow);
+  std::uint64_t* row = marks + static_cast<std::size_t>(marksRow) * wordsPerRow_;
   const unsigned word = firstTile / 64;
   if (word == lastTile / 64) {
     // Nearly every dot: a tile or two across, in one word, the same bits on each row of tiles.
@@ -245,15 +247,18 @@ inline void Canvas::MarkDrawn(int left, int top, int right, int bottom) {
   }
 }
 
-void Canvas::ClearDrawn() {
+void Canvas::ClearDrawn() { ClearTileRows(0, tilesY_); }
+
+void Canvas::ClearTileRows(int firstTileRow, int endTileRow) {
   // Every pixel outside the drawn tiles already has BackColor, so filling those tiles gives
   // exactly the image a fill of the whole area gives, whatever was drawn and with whichever
-  // pen: no pixel a dot has touched is outside them.
+  // pen: no pixel a dot has touched is outside them. A row of tiles is cleared from its own
+  // bitmap words and pixel rows alone, so rows can be cleared apart.
   Colour* const pixels = pixels_.data();
   // Read once: the pixel stores could otherwise stand for writes to them.
   const int width = width_;
   const Colour back = backColor_;
-  for (int ty = 0; ty < tilesY_; ++ty) {
+  for (int ty = firstTileRow; ty < endTileRow; ++ty) {
     const std::size_t at = static_cast<std::size_t>(ty) * wordsPerRow_;
     std::uint64_t* freshRow = fresh_.data() + at;
     std::uint64_t* drawnRow = drawn_.data() + at;
@@ -324,11 +329,10 @@ const std::vector<Rect>& Canvas::TakeDamage() {
   return damage_;
 }
 
-void Canvas::PSet(float x, float y, Colour colour) {
-  // Read once: the pixel stores below could otherwise stand for writes to the size.
+bool Canvas::PlaceDot(float x, float y, int penWidth, Colour colour, PlacedDot& dot) const {
   const int width = width_;
   const int height = height_;
-  if (width == 0 || height == 0) return;
+  if (width == 0 || height == 0) return false;
   // The user rectangle maps onto the whole client area; a degenerate scale maps nothing. In
   // the pixel scale the mapping is x itself (ScaleChanged says why that is exact).
   double px, py;
@@ -346,39 +350,53 @@ void Canvas::PSet(float x, float y, Colour colour) {
   // 1 - d <= t < size, since floor(t) < size exactly when t < size and floor(t) + d > 0
   // exactly when t >= 1 - d; a NaN or an infinity fails too. Within those bounds t lies in
   // the int range, where truncating and stepping down below zero is the floor.
-  const int d = drawWidth_;
+  const int d = penWidth;
   const double tx = px - d / 2.0 + 0.5;
   const double ty = py - d / 2.0 + 0.5;
-  if (!(tx < width && tx >= 1 - d && ty < height && ty >= 1 - d)) return;
+  if (!(tx < width && tx >= 1 - d && ty < height && ty >= 1 - d)) return false;
   int left = static_cast<int>(tx);
   if (left > tx) --left;
   int top = static_cast<int>(ty);
   if (top > ty) --top;
+  dot = PlacedDot{left, top, d, colour};
+  return true;
+}
 
-  // The box, clipped: it holds every pixel the dot writes.
-  const Box box{std::max(left, 0), std::max(top, 0), std::min(left + d - 1, width - 1),
-                std::min(top + d, height) - 1};
+template <bool Merge>
+inline void Canvas::PaintDot(const PlacedDot& dot, int clipTop, int clipBottom,
+                             std::uint64_t* marks, int marksFirstRow) {
+  const int width = width_;
+  const int left = dot.Left;
+  const int top = dot.Top;
+  const int d = dot.Width;
+  // The box, clipped to the client area and the rows asked for: it holds every pixel the dot
+  // writes there.
+  const Box box{std::max(left, 0), std::max(top, clipTop), std::min(left + d - 1, width - 1),
+                std::min(top + d - 1, clipBottom)};
+  if (box.Top > box.Bottom) return;
   Colour* const firstRow = pixels_.data() + static_cast<std::size_t>(box.Top) * width;
   const int firstK = box.Top - top;
   if (d <= SquareWidths) {
     // Nearly every dot of the saver (masses below 5 give at most 3 pixels).
-    if (mergePen_) {
-      PaintBox<true>(firstRow, width, box, colour);
-    } else {
-      PaintBox<false>(firstRow, width, box, colour);
-    }
+    PaintBox<Merge>(firstRow, width, box, dot.Ink);
   } else if (d <= CachedWidths) {
     const Span* const spans = Spans().Rows(d) + firstK;
     auto cached = [spans](int k) { return spans[k]; };
-    if (mergePen_) {
-      PaintRows<true>(firstRow, width, box, left, colour, cached);
-    } else {
-      PaintRows<false>(firstRow, width, box, left, colour, cached);
-    }
+    PaintRows<Merge>(firstRow, width, box, left, dot.Ink, cached);
   } else {
-    PaintWideRows(firstRow, width, box, left, d, firstK, colour, mergePen_);
+    PaintWideRows(firstRow, width, box, left, d, firstK, dot.Ink, Merge);
   }
-  MarkDrawn(box.Left, box.Top, box.Right, box.Bottom);
+  MarkDrawn(box.Left, box.Top, box.Right, box.Bottom, marks, marksFirstRow);
+}
+
+void Canvas::PSet(float x, float y, Colour colour) {
+  PlacedDot dot;
+  if (!PlaceDot(x, y, drawWidth_, colour, dot)) return;
+  if (mergePen_) {
+    PaintDot<true>(dot, 0, height_ - 1, fresh_.data(), 0);
+  } else {
+    PaintDot<false>(dot, 0, height_ - 1, fresh_.data(), 0);
+  }
   ++generation_;
 }
 
@@ -394,6 +412,30 @@ void Canvas::FillRect(Rect r, Colour colour) {
   for (long long y = top; y <= bottom; ++y, row += width_) FillPixels(row, count, colour);
   MarkDrawn(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom));
   ++generation_;
+}
+
+void Canvas::MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots,
+                       std::size_t count) {
+  const int clipTop = firstTileRow * TileSize;
+  const int clipBottom = std::min(endTileRow * TileSize, height_) - 1;
+  // The rows' marks are gathered here and ORed into the bitmap once: the words of one row of
+  // tiles are few (two at 1920 pixels), so neighbouring rows, painted by other threads, share
+  // cache lines with it, and a store to the bitmap for every dot would pass the line to and fro.
+  constexpr std::size_t LocalWords = 256;
+  std::uint64_t local[LocalWords];
+  const std::size_t words = static_cast<std::size_t>(endTileRow - firstTileRow) * wordsPerRow_;
+  std::uint64_t* const fresh =
+      fresh_.data() + static_cast<std::size_t>(firstTileRow) * wordsPerRow_;
+  // Rows too wide to gather go straight to the bitmap: then only their first and last lines
+  // can be shared.
+  std::uint64_t* const marks = words <= LocalWords ? local : fresh;
+  if (marks == local) std::fill(local, local + words, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    PaintDot<true>(dots[i], clipTop, clipBottom, marks, firstTileRow);
+  }
+  if (marks == local) {
+    for (std::size_t w = 0; w < words; ++w) fresh[w] |= local[w];
+  }
 }
 
 void Canvas::Fill(Colour colour) {

@@ -3,6 +3,7 @@
 // coordinate system, a pen width, round dots, the merge pen, clear and background colour.
 // Portable code: a backend only shows its pixels. What the screen shows is what tests check.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +56,9 @@ class Canvas {
   /// Pen width in whole pixels: a fraction rounds half to even; below 1 (or NaN) gives 1, and
   /// it is capped at 32767 as the run time's 16-bit property is.
   int DrawWidth() const { return drawWidth_; }
-  void SetDrawWidth(double width);
+  void SetDrawWidth(double width) { drawWidth_ = PenWidth(width); }
+  /// The DrawWidth that SetDrawWidth(width) sets.
+  static int PenWidth(double width);
 
   /// DrawMode 15 (merge pen): a dot is ORed into the pixels below. Off, a dot replaces them.
   bool MergePen() const { return mergePen_; }
@@ -72,6 +75,29 @@ class Canvas {
 
   /// Clears the client area to BackColor.
   void Cls();
+
+  /// A dot as PSet paints it, in pixels: the top left corner of its DrawWidth-square box, the
+  /// width, the colour.
+  struct PlacedDot {
+    std::int32_t Left;
+    std::int32_t Top;
+    std::int32_t Width;
+    Colour Ink;
+  };
+
+  /// The dot that PSet(x, y, colour) would paint now with a DrawWidth of penWidth (a value
+  /// PenWidth gives) and the scale as it is; false when it would leave no mark.
+  bool PlaceDot(float x, float y, int penWidth, Colour colour, PlacedDot& dot) const;
+
+  /// Rows of tiles: a painter that splits a frame between threads gives each thread whole rows
+  /// of tiles, rows firstTileRow up to endTileRow. Calls for disjoint rows may run at once,
+  /// and none of them alongside any other call. ClearTileRows clears those rows as Cls does;
+  /// MergeDots ORs into them the parts of the dots that lie there, as PSet with the merge pen
+  /// does, whatever the pen. After a set of such calls, MarkChanged tells the backend.
+  int TileRows() const { return tilesY_; }
+  void ClearTileRows(int firstTileRow, int endTileRow);
+  void MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots, std::size_t count);
+  void MarkChanged() { ++generation_; }
 
   /// Setting BackColor repaints the whole client area in that colour, erasing all drawing.
   Colour BackColor() const { return backColor_; }
@@ -103,8 +129,17 @@ class Canvas {
 
  private:
   void Fill(Colour colour);
-  void MarkDrawn(int left, int top, int right, int bottom);
+  // Marks the tiles of a box as fresh: in the bitmap, or in marks, its rows from marksFirstRow
+  // on.
+  void MarkDrawn(int left, int top, int right, int bottom) {
+    MarkDrawn(left, top, right, bottom, fresh_.data(), 0);
+  }
+  void MarkDrawn(int left, int top, int right, int bottom, std::uint64_t* marks,
+                 int marksFirstRow);
   void ClearDrawn();
+  template <bool Merge>
+  void PaintDot(const PlacedDot& dot, int clipTop, int clipBottom, std::uint64_t* marks,
+                int marksFirstRow);
   void ScaleChanged();
   std::size_t RunsPerRow() const { return static_cast<std::size_t>(tilesX_ + 1) / 2 + 1; }
 

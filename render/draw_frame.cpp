@@ -59,10 +59,15 @@ platform::Colour TrailColour(const TrailSteps& steps, float w, float dimFactor) 
   return platform::RGB(component(steps.Red), component(steps.Green), component(steps.Blue));
 }
 
-}  // namespace
+// The frame's geometry, read from the window before anything is drawn.
+struct FrameView {
+  float UnitsPerPixel;
+  float OffsetX;
+  float OffsetY;
+};
 
-void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
-               const sim::World& w, const float& CenterX, const float& CenterY) {
+FrameView ViewOf(const platform::Canvas& Window, const platform::ScreenMetrics& screen,
+                 const sim::World& w, const float& CenterX, const float& CenterY) {
   const double screenPixelsHigh = static_cast<double>(screen.Height) / screen.TwipsPerPixelY;
   const double screenPixelsWide = static_cast<double>(screen.Width) / screen.TwipsPerPixelX;
   const float ScreenDiagonal = sim::Sng(std::sqrt(screenPixelsHigh * screenPixelsHigh +
@@ -71,61 +76,113 @@ void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
   const double windowHigh = Window.ScaleHeight();
   const float WindowDiagonal =
       sim::Sng(std::sqrt(windowWide * windowWide + windowHigh * windowHigh));
+  FrameView v;
   // Scale units per screen pixel, so dot sizes stay in pixels whatever scale the camera set.
-  const float UnitsPerPixel = WindowDiagonal / ScreenDiagonal;
+  v.UnitsPerPixel = WindowDiagonal / ScreenDiagonal;
 
-  float OffsetX = 0;
-  float OffsetY = 0;
+  v.OffsetX = 0;
+  v.OffsetY = 0;
   if (w.S.CenterCamera != 0) {
     // Whole units only: the scene moves in steps rather than shimmering by sub-pixel amounts.
-    OffsetX = sim::Sng(sim::RoundHalfEven(Window.ScaleWidth() / 2.0f - CenterX));
-    OffsetY = sim::Sng(sim::RoundHalfEven(Window.ScaleHeight() / 2.0f - CenterY));
+    v.OffsetX = sim::Sng(sim::RoundHalfEven(Window.ScaleWidth() / 2.0f - CenterX));
+    v.OffsetY = sim::Sng(sim::RoundHalfEven(Window.ScaleHeight() / 2.0f - CenterY));
+  }
+  return v;
+}
+
+// The pen of each particle: its width, and the DimFactor that its colours take. Made for every
+// particle in index order: a sub-pixel particle dims every later particle of the frame up to
+// the next sub-pixel one. DimFactor is set once per frame, not per particle; the carry-over is
+// part of the saver's look.
+ParticlePen PenOf(const sim::Particle& P, float UnitsPerPixel, float& DimFactor) {
+  const float Diameter = sim::Sng(2.0 * std::sqrt(static_cast<double>(P.Mass) / sim::Pi));
+  const float PixelSize = Diameter / UnitsPerPixel;
+
+  // A NaN size fails both tests and reaches the surface as NaN, which draws one pixel wide.
+  float penWidth;
+  if (sim::Int(PixelSize) == 0) {
+    DimFactor = PixelSize;
+    penWidth = 1;
+  } else {
+    penWidth = PixelSize;
+  }
+  if (penWidth > PenCap) penWidth = PenCap;
+  return ParticlePen{penWidth, DimFactor};
+}
+
+// A particle's trail (when trails are on) and dot, with its pen: onto the canvas itself, or
+// through a painter's pen. Pen has the canvas's SetDrawWidth and PSet.
+template <class Pen>
+void DrawParticle(Pen& Window, const sim::Particle& P, const ParticlePen& pen,
+                  const FrameView& view, const settings::Settings& S) {
+  const float OffsetX = view.OffsetX;
+  const float OffsetY = view.OffsetY;
+  const float DimFactor = pen.DimFactor;
+  Window.SetDrawWidth(pen.Width);
+
+  const platform::Colour dotColour = DotColour(P, DimFactor);
+  if (S.TailTrail != 0) {
+    const std::int16_t tailMax = S.TailMax;
+    assert(tailMax < static_cast<std::int32_t>(P.Trail.size()));
+    // With a one-point trail (TailMax 0) the ramp has no length to divide by. That point is
+    // the newest one, so it takes the colour the ramp gives the newest point: the particle's
+    // own colour times DimFactor, exactly as its dot.
+    const TrailSteps steps = tailMax == 0 ? TrailSteps{} : StepsOf(P, tailMax);
+    for (std::int32_t k = tailMax; k >= 0; --k) {
+      const float age = static_cast<float>(tailMax - k);
+      const platform::Colour colour =
+          tailMax == 0 ? dotColour : TrailColour(steps, age, DimFactor);
+      const sim::TrailPoint& t = P.Trail[static_cast<std::size_t>(k)];
+      Window.PSet(OffsetX + t.X, OffsetY + t.Y, colour);
+    }
   }
 
+  Window.PSet(OffsetX + P.X, OffsetY + P.Y, dotColour);
+}
+
+}  // namespace
+
+void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
+               const sim::World& w, const float& CenterX, const float& CenterY) {
+  const FrameView view = ViewOf(Window, screen, w, CenterX, CenterY);
   Window.Cls();
-
-  // Set once per frame, not per particle: a sub-pixel particle dims every later particle of the
-  // frame up to the next sub-pixel one. The carry-over is part of the saver's look.
   float DimFactor = 1;
-
   const std::int16_t particleMax = w.S.ParticleMax;
   assert(particleMax < static_cast<std::int32_t>(w.Particles.size()));
   for (std::int32_t i = 0; i <= particleMax; ++i) {
     const sim::Particle& P = w.Particles[static_cast<std::size_t>(i)];
-
-    const float Diameter = sim::Sng(2.0 * std::sqrt(static_cast<double>(P.Mass) / sim::Pi));
-    const float PixelSize = Diameter / UnitsPerPixel;
-
-    // A NaN size fails both tests and reaches the surface as NaN, which draws one pixel wide.
-    float penWidth;
-    if (sim::Int(PixelSize) == 0) {
-      DimFactor = PixelSize;
-      penWidth = 1;
-    } else {
-      penWidth = PixelSize;
-    }
-    if (penWidth > PenCap) penWidth = PenCap;
-    Window.SetDrawWidth(penWidth);
-
-    const platform::Colour dotColour = DotColour(P, DimFactor);
-    if (w.S.TailTrail != 0) {
-      const std::int16_t tailMax = w.S.TailMax;
-      assert(tailMax < static_cast<std::int32_t>(P.Trail.size()));
-      // With a one-point trail (TailMax 0) the ramp has no length to divide by. That point is
-      // the newest one, so it takes the colour the ramp gives the newest point: the particle's
-      // own colour times DimFactor, exactly as its dot.
-      const TrailSteps steps = tailMax == 0 ? TrailSteps{} : StepsOf(P, tailMax);
-      for (std::int32_t k = tailMax; k >= 0; --k) {
-        const float age = static_cast<float>(tailMax - k);
-        const platform::Colour colour =
-            tailMax == 0 ? dotColour : TrailColour(steps, age, DimFactor);
-        const sim::TrailPoint& t = P.Trail[static_cast<std::size_t>(k)];
-        Window.PSet(OffsetX + t.X, OffsetY + t.Y, colour);
-      }
-    }
-
-    Window.PSet(OffsetX + P.X, OffsetY + P.Y, dotColour);
+    DrawParticle(Window, P, PenOf(P, view.UnitsPerPixel, DimFactor), view, w.S);
   }
+}
+
+void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
+               const sim::World& w, const float& CenterX, const float& CenterY,
+               FrameDrawing& drawing, sim::ThreadPool* pool) {
+  if (!Window.MergePen() || drawing.Painter.Ordered()) {
+    DrawFrame(Window, screen, w, CenterX, CenterY);
+    return;
+  }
+  const FrameView view = ViewOf(Window, screen, w, CenterX, CenterY);
+  const std::size_t live = w.S.ParticleMax >= 0 ? static_cast<std::size_t>(w.S.ParticleMax) + 1 : 0;
+  assert(live <= w.Particles.size());
+  // The pens in index order first, for the carry-over; then the particles in any order.
+  std::vector<ParticlePen>& pens = drawing.Pens;
+  if (pens.size() < live) pens.resize(live);
+  float DimFactor = 1;
+  for (std::size_t i = 0; i < live; ++i) {
+    pens[i] = PenOf(w.Particles[i], view.UnitsPerPixel, DimFactor);
+  }
+  // Every trail point and the dot.
+  std::size_t dotsPerParticle = 1;
+  if (w.S.TailTrail != 0 && w.S.TailMax >= 0) {
+    dotsPerParticle += static_cast<std::size_t>(w.S.TailMax) + 1;
+  }
+  drawing.Painter.Paint(Window, pool, live, dotsPerParticle,
+                        [&](std::size_t i, DotPainter::Pen& pen) {
+                          DrawParticle(pen, w.Particles[i], pens[i], view, w.S);
+                        });
+  // The window's pen ends as the last particle's, as when each dot is painted in turn.
+  if (live > 0) Window.SetDrawWidth(pens[live - 1].Width);
 }
 
 }  // namespace render

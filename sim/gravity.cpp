@@ -133,10 +133,9 @@ void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
   }
 }
 
-// A pool of at least two threads for this frame, made again only when the count asked for
-// changes; a pool that started fewer threads than asked is kept, not made again every frame.
-// Returns the threads it has.
-int SharePool(GravityEngine& e, int threads) {
+// The pool for this many threads, made when there is none or it was asked for another count.
+// A pool that started fewer threads than asked is kept, not made again every frame.
+ThreadPool& PoolOf(GravityEngine& e, int threads) {
   if (!e.pool || e.poolRequested != threads) {
     e.pool.reset();
     e.pool = std::make_unique<ThreadPool>(threads, e.starter ? e.starter : ThreadStarter(StartThread));
@@ -145,7 +144,7 @@ int SharePool(GravityEngine& e, int threads) {
       e.shortfall = GravityThreadShortfall{e.pool->Threads(), threads, e.pool->StartError()};
     }
   }
-  return e.pool->Threads();
+  return *e.pool;
 }
 
 // Waits until band progress p has passed column block col and returns how far it has come. The
@@ -231,6 +230,11 @@ void SetGravityBandBlocks(int blocks) {
 
 GravityRootCount LastGravityRootCount() { return Engine().lastRoots; }
 
+ThreadPool& FrameWorkers() {
+  GravityEngine& e = Engine();
+  return PoolOf(e, GravityThreads());
+}
+
 void SetGravityThreads(int threads) { Engine().requestedThreads = threads > 0 ? threads : 0; }
 
 int GravityThreads() {
@@ -284,7 +288,7 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
 
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
   int threads = count < e.parallelMinimum ? 1 : GravityThreads();
-  if (threads > 1) threads = SharePool(e, threads);
+  if (threads > 1) threads = PoolOf(e, threads).Threads();
   std::vector<Particle>& ps = w.Particles;
   const bool shared = e.pairs == GravityPairs::Shared ||
                       (e.pairs == GravityPairs::Auto && w.S.WrapScreen == 0 &&

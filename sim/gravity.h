@@ -32,6 +32,12 @@ void SetGravityThreads(int threads);
 /// The number of threads ComputeGravity uses for a population large enough to share.
 int GravityThreads();
 
+/// The persistent worker pool that ComputeGravity shares its work on, with GravityThreads()
+/// threads asked for; made now when there is none yet (a refusal is handed over as by
+/// TakeGravityThreadShortfall). The frame's other parallel stages run on it too, so that the
+/// process keeps one set of workers. Valid until the thread count or starter is changed.
+ThreadPool& FrameWorkers();
+
 /// A worker pool that the system let start fewer threads than ComputeGravity asked for.
 struct GravityThreadShortfall {
   int Started = 0;    ///< threads of the pool, the caller included

@@ -1,6 +1,7 @@
-// Real runs on the headless backend with the canvas's partial clears: after every frame the
-// image is the one a full clear and redraw of the same state gives, and what a backend shows
-// from the damage it takes at every event pump is the canvas's image.
+// Real runs on the headless backend with the canvas's partial clears and the parallel painter:
+// after every frame the image is the one a full clear and sequential redraw of the same state
+// gives, and what a backend shows from the damage it takes at every event pump is the canvas's
+// image.
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,12 @@ TEST_P(DamageRun, EveryFrameEqualsAFullRedrawAndEveryPumpShowsIt) {
     int firstMismatch = -1;
     int runs = 0;
     bool brightened = false;
-    mo.AfterSpawn = [&](app::RunState&) { ++runs; };
+    mo.AfterSpawn = [&](app::RunState& st) {
+      // The run paints on the frame's worker pool however few its dots, so that every frame
+      // below compares the parallel painter with the sequential redraw.
+      st.Drawing.Painter.SetParallelMinimum(0);
+      ++runs;
+    };
     bool counted = false;
     mo.AfterFrame = [&](app::RunState& st, Canvas& window) {
       brightened = brightened || st.FadeLevel > 0;

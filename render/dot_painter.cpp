@@ -1,0 +1,193 @@
+#include "render/dot_painter.h"
+
+#include <algorithm>
+#include <bit>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace render {
+namespace {
+
+using platform::Canvas;
+
+// A band is cleared and then painted by one thread, so its pixels should still be in that
+// processor's own cache when its dots arrive: 256 KiB, a quarter of the second-level cache of
+// the machines this was measured on, leaves room for the dots and the bitmaps (about 34 rows
+// of a full-HD screen, 17 of a 4K one).
+constexpr std::size_t BandBytes = 256 * 1024;
+
+// Several bands and runs of items per thread, claimed one at a time, keep the threads
+// finishing together when the dots crowd some bands or other processes take some of the
+// processors.
+constexpr int BandsPerThread = 4;
+constexpr int RunsPerThread = 4;
+
+static_assert(std::has_single_bit(static_cast<unsigned>(Canvas::TileSize)));
+
+// Runs, in one job on the pool, every part of the first kind, then every part of the second:
+// each claimed one at a time; a thread that finds no first part left sleeps until those still
+// being made are done before it claims a second (one job, so the workers are woken once).
+template <class First, class Second>
+void Share(sim::ThreadPool* pool, int threads, int firstParts, const First& first,
+           int secondParts, const Second& second) {
+  if (threads == 1) {
+    for (int i = 0; i < firstParts; ++i) first(i);
+    for (int i = 0; i < secondParts; ++i) second(i);
+    return;
+  }
+  std::atomic<int> nextFirst{0};
+  std::atomic<int> nextSecond{0};
+  // Under the mutex: how many first parts are done. Sleeping rather than spinning matters on
+  // a busy machine, where the thread still making a part may wait for a processor.
+  std::mutex mutex;
+  std::condition_variable allFirstDone;
+  int firstDone = 0;
+  auto job = [&](int) {
+    for (int i; (i = nextFirst.fetch_add(1, std::memory_order_relaxed)) < firstParts;) {
+      first(i);
+      std::lock_guard<std::mutex> lock(mutex);
+      if (++firstDone == firstParts) allFirstDone.notify_all();
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      allFirstDone.wait(lock, [&] { return firstDone == firstParts; });
+    }
+    for (int i; (i = nextSecond.fetch_add(1, std::memory_order_relaxed)) < secondParts;) second(i);
+  };
+  pool->Run(job);
+}
+
+}  // namespace
+
+void DotPainter::SetParallelMinimum(long long dots) {
+  parallelMinimum_ = dots < 0 ? DefaultParallelMinimum : static_cast<std::size_t>(dots);
+}
+
+void DotPainter::PaintItems(Canvas& window, sim::ThreadPool* pool, std::size_t items,
+                            std::size_t dotsPerItem, DrawItem draw, const void* context) {
+  window_ = &window;
+  pool_ = pool;
+  dotsPerItem_ = std::max<std::size_t>(dotsPerItem, 1);
+  draw_ = draw;
+  context_ = context;
+  const std::size_t group = std::max<std::size_t>(chunkDots_ / dotsPerItem_, 1);
+  // One group at least, for the clear; only the first group clears, the later ones are ORed
+  // over it.
+  std::size_t first = 0;
+  do {
+    PaintGroup(first, std::min(group, items - first), first == 0);
+    first += group;
+  } while (first < items);
+  window.MarkChanged();
+}
+
+void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
+  Canvas& window = *window_;
+  const std::size_t room = count * dotsPerItem_;
+  const int threads = pool_ != nullptr && room >= parallelMinimum_ ? pool_->Threads() : 1;
+  groupFirst_ = first;
+  groupCount_ = count;
+
+  // Bands of whole rows of tiles, so that each row of the changed-tile bitmaps has one owner:
+  // as many as fit the cache, fewer when that would leave too few bands to share.
+  const int tileRows = window.TileRows();
+  const std::size_t tileRowBytes =
+      static_cast<std::size_t>(window.PixelWidth()) * sizeof(platform::Colour) * Canvas::TileSize;
+  const int cacheRows = tileRowBytes == 0
+                            ? tileRows
+                            : static_cast<int>(std::min<std::size_t>(
+                                  BandBytes / tileRowBytes, static_cast<std::size_t>(tileRows)));
+  const int shares = BandsPerThread * threads;
+  const int shareRows = (tileRows + shares - 1) / shares;
+  // A power of two, so that a dot's band is a shift of its row.
+  const int rows = std::max(1, std::min(cacheRows, shareRows));
+  bandShift_ = std::bit_width(static_cast<unsigned>(rows)) - 1 +
+               std::countr_zero(static_cast<unsigned>(Canvas::TileSize));
+  bandTileRows_ = (1 << bandShift_) / Canvas::TileSize;
+  bands_ = (tileRows + bandTileRows_ - 1) / bandTileRows_;
+  bins_ = static_cast<std::size_t>(bands_) + 1;
+  runs_ = static_cast<int>(
+      std::min<std::size_t>(count, static_cast<std::size_t>(RunsPerThread * threads)));
+
+  // Room, kept for later frames: the most bins at this size (a band a row of tiles) for the
+  // most runs of this pool, whatever this group's share gives.
+  const int mostRuns = RunsPerThread * (pool_ != nullptr ? pool_->Threads() : 1);
+  // Each run's bins a cache line or more apart from the next run's, whose counts another
+  // thread is making.
+  constexpr std::size_t LineWords = 64 / sizeof(std::uint32_t);
+  auto strideOf = [](std::size_t bins) {
+    return (bins + LineWords - 1) / LineWords * LineWords + LineWords;
+  };
+  binStride_ = strideOf(bins_);
+  const std::size_t binRoom =
+      static_cast<std::size_t>(mostRuns) * strideOf(static_cast<std::size_t>(tileRows) + 1);
+  if (binEnd_.size() < binRoom) binEnd_.resize(binRoom);
+  if (made_.size() < room) made_.resize(room);
+  if (sorted_.size() < room) sorted_.resize(room);
+
+  Share(pool_, threads, runs_, [this](int run) { MakeRun(run); }, bands_,
+        [this, clear](int band) { PaintBand(band, clear); });
+}
+
+std::size_t DotPainter::RunFirst(int run) const {
+  // Runs of nearly equal length; the last ends at the group's end.
+  return groupCount_ * static_cast<std::size_t>(run) / static_cast<std::size_t>(runs_);
+}
+
+int DotPainter::BinOf(const Canvas::PlacedDot& d) const {
+  // A placed dot reaches the client area, so its clipped rows are not empty.
+  const int first = std::max(d.Top, 0) >> bandShift_;
+  const int last = std::min(d.Top + d.Width - 1, window_->PixelHeight() - 1) >> bandShift_;
+  return last - first <= 1 ? first : bands_;
+}
+
+void DotPainter::MakeRun(int run) {
+  const std::size_t first = RunFirst(run);
+  const std::size_t end = RunFirst(run + 1);
+  const std::size_t base = first * dotsPerItem_;
+  Pen pen;
+  pen.window_ = window_;
+  pen.width_ = window_->DrawWidth();
+  pen.next_ = made_.data() + base;
+  pen.end_ = made_.data() + end * dotsPerItem_;
+  for (std::size_t i = first; i < end; ++i) draw_(context_, groupFirst_ + i, pen);
+  const Canvas::PlacedDot* const made = made_.data() + base;
+  const std::size_t dots = static_cast<std::size_t>(pen.next_ - made);
+
+  // A counting sort by bin: counts, where each bin starts, then the dots in place, each
+  // moving its bin's start on, so that it ends where the bin ends.
+  std::uint32_t* const ends = binEnd_.data() + static_cast<std::size_t>(run) * binStride_;
+  std::fill(ends, ends + bins_, 0u);
+  for (std::size_t k = 0; k < dots; ++k) ++ends[BinOf(made[k])];
+  std::uint32_t start = static_cast<std::uint32_t>(base);
+  for (std::size_t b = 0; b < bins_; ++b) {
+    const std::uint32_t n = ends[b];
+    ends[b] = start;
+    start += n;
+  }
+  Canvas::PlacedDot* const sorted = sorted_.data();
+  for (std::size_t k = 0; k < dots; ++k) sorted[ends[BinOf(made[k])]++] = made[k];
+}
+
+void DotPainter::PaintBand(int band, bool clear) {
+  const int first = band * bandTileRows_;
+  const int end = std::min(first + bandTileRows_, window_->TileRows());
+  if (clear) window_->ClearTileRows(first, end);
+  const Canvas::PlacedDot* const sorted = sorted_.data();
+  for (int run = 0; run < runs_; ++run) {
+    const std::uint32_t* const ends = binEnd_.data() + static_cast<std::size_t>(run) * binStride_;
+    const std::uint32_t base = static_cast<std::uint32_t>(RunFirst(run) * dotsPerItem_);
+    auto paintBin = [&](int bin) {
+      const std::uint32_t from = bin == 0 ? base : ends[bin - 1];
+      const std::uint32_t to = ends[bin];
+      window_->MergeDots(first, end, sorted + from, to - from);
+    };
+    // The band's own dots, those of the band above that reach down into it, and the wide ones.
+    if (band > 0) paintBin(band - 1);
+    paintBin(band);
+    paintBin(bands_);
+  }
+}
+
+}  // namespace render

@@ -1,0 +1,114 @@
+#pragma once
+// A frame's dots under the merge pen, made and painted in any order and on several threads. A
+// frame starts from a clear and every dot is ORed into the pixels below it, so the picture is
+// the background ORed with every dot that covers a pixel, whatever order they come in. The
+// frame is a list of items (the particles), each making its dots through a pen of its own:
+// the threads make the items' dots in runs of items, each run sorting its dots by band of
+// whole rows of tiles; then each thread clears and paints bands of its own, one band's pixels
+// at a time in its cache.
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "sim/thread_pool.h"
+
+namespace render {
+
+class DotPainter {
+ public:
+  /// Below this many dots a frame, waking the workers costs more than sharing the work saves.
+  static constexpr std::size_t DefaultParallelMinimum = 4096;
+
+  /// At most this many dots are held at once: a frame with more is made and painted a group
+  /// of items at a time, so that the painter's memory does not grow with the population (16
+  /// bytes a dot, twice).
+  static constexpr std::size_t DefaultChunkDots = std::size_t{1} << 18;
+
+  explicit DotPainter(std::size_t chunkDots = DefaultChunkDots)
+      : chunkDots_(chunkDots == 0 ? 1 : chunkDots) {}
+
+  /// The canvas's calls for one item: the pen width, then dots.
+  class Pen {
+   public:
+    void SetDrawWidth(double width) { width_ = platform::Canvas::PenWidth(width); }
+    void PSet(float x, float y, platform::Colour colour) {
+      assert(next_ < end_ && "an item made more dots than it said");
+      if (window_->PlaceDot(x, y, width_, colour, *next_)) ++next_;
+    }
+
+   private:
+    friend class DotPainter;
+    const platform::Canvas* window_ = nullptr;
+    int width_ = 1;
+    platform::Canvas::PlacedDot* next_ = nullptr;
+    platform::Canvas::PlacedDot* end_ = nullptr;
+  };
+
+  /// Clears window and paints items 0 .. items - 1 onto it: draw(item, pen) makes an item's
+  /// dots, at most dotsPerItem of them, with pen's SetDrawWidth and PSet, and may be called
+  /// from several threads at once. The image and the changed tiles are those of Cls followed
+  /// by every item's calls on the canvas with the merge pen, in any order; the window's own
+  /// pen width is left as it was. Runs on the threads of pool (all those it has), or on the
+  /// calling thread alone without one or for few dots.
+  template <class Draw>
+  void Paint(platform::Canvas& window, sim::ThreadPool* pool, std::size_t items,
+             std::size_t dotsPerItem, const Draw& draw) {
+    PaintItems(window, pool, items, dotsPerItem,
+               [](const void* context, std::size_t item, Pen& pen) {
+                 (*static_cast<const Draw*>(context))(item, pen);
+               },
+               &draw);
+  }
+
+  /// Frames with room for fewer dots than this are painted on the calling thread alone; a
+  /// negative value restores the default.
+  void SetParallelMinimum(long long dots);
+
+  /// When set, the frame renderer paints every dot straight onto the canvas in order, without
+  /// this painter, as it does for any pen but the merge pen (benchmarks compare the two).
+  void SetOrdered(bool ordered) { ordered_ = ordered; }
+  bool Ordered() const { return ordered_; }
+
+ private:
+  using DrawItem = void (*)(const void* context, std::size_t item, Pen& pen);
+  void PaintItems(platform::Canvas& window, sim::ThreadPool* pool, std::size_t items,
+                  std::size_t dotsPerItem, DrawItem draw, const void* context);
+  void PaintGroup(std::size_t first, std::size_t count, bool clear);
+  void MakeRun(int run);
+  void PaintBand(int band, bool clear);
+  std::size_t RunFirst(int run) const;
+  int BinOf(const platform::Canvas::PlacedDot& d) const;
+
+  std::size_t chunkDots_;
+  std::size_t parallelMinimum_ = DefaultParallelMinimum;
+  bool ordered_ = false;
+
+  // The frame being painted.
+  platform::Canvas* window_ = nullptr;
+  sim::ThreadPool* pool_ = nullptr;
+  std::size_t dotsPerItem_ = 0;
+  DrawItem draw_ = nullptr;
+  const void* context_ = nullptr;
+
+  // The group being painted: its items, cut into runs, and the bands.
+  std::size_t groupFirst_ = 0;
+  std::size_t groupCount_ = 0;
+  int runs_ = 0;
+  int bands_ = 0;
+  int bandShift_ = 4;     // a band is 2^bandShift_ rows of pixels
+  int bandTileRows_ = 1;  // and this many rows of tiles
+  // Each run makes its dots into made_ at its items' place, dotsPerItem_ apiece, and sorts
+  // them by bin into sorted_ at the same place. Bin b holds the dots whose box starts in band
+  // b and ends in it or the next; the last bin, those that reach further (wide dots, rare),
+  // which every band looks through. binEnd_ holds, for every run, where each of its bins ends.
+  std::vector<platform::Canvas::PlacedDot> made_;
+  std::vector<platform::Canvas::PlacedDot> sorted_;
+  std::vector<std::uint32_t> binEnd_;
+  std::size_t bins_ = 0;
+  std::size_t binStride_ = 0;  // between one run's bins and the next's
+};
+
+}  // namespace render
