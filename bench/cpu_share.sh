@@ -23,15 +23,8 @@ fi
 attraction=/usr/libexec/xscreensaver/attraction
 [ -x "$attraction" ] || { echo "cpu_share: $attraction missing (package xscreensaver-data-extra)" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/vornel-cpu-share.XXXXXX)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_name=cpu-share
+source "$here/bench/lib.sh"
 
 # The program's own copy, with its settings file beside it: eleven little-endian 16-bit
 # values, ParticleMax 199 (200 particles), TailMax 10, WrapScreen 0, Collisions 0, Bounce -1,
@@ -42,27 +35,7 @@ printf '\xc7\x00\x0a\x00\x00\x00\x00\x00\xff\xff\x00\x00\x00\x00\x00\x00\x01\x00
 mkdir -m 700 "$work/run" "$work/config"
 export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 
-exec {fd}>"$work/display"
-Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-pids+=("$xvfb")
-exec {fd}>&-
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "cpu_share: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-
-ticks=$(getconf CLK_TCK)
-
-# Clock ticks of user and system time a process has used (fields 14 and 15 of its stat line,
-# counted after the command name, which may hold spaces).
-cpu_ticks() {
-  local line
-  line=$(cat "/proc/$1/stat")
-  line=${line##*) }
-  set -- $line
-  echo $(( ${12} + ${13} ))
-}
+bench_xvfb 1920x1080
 
 # measure NAME COMMAND...: runs the command, lets it warm up, and prints both shares.
 measure() {

@@ -19,15 +19,8 @@ for p in vornel vornel-fps-read; do
   [ -x "$bin/$p" ] || { echo "fps_counter: no $bin/$p (a build with the desktop backend has both)" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/vornel-fps-counter.XXXXXX)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_name=fps-counter
+source "$here/bench/lib.sh"
 
 cat >"$work/count_sync.cpp" <<'CPP'
 #include <X11/Xlib.h>
@@ -62,27 +55,9 @@ cp "$bin/vornel" "$work/vornel"
 mkdir -m 700 "$work/run" "$work/config"
 export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 
-exec {fd}>"$work/display"
-Xvfb -displayfd "$fd" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec {fd}>&-
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "fps_counter: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+bench_xvfb 1920x1080
 
 frames_so_far() { od -An -tu8 -N8 "$work/frames" | tr -d ' '; }
-
-ticks=$(getconf CLK_TCK)
-# Clock ticks of user and system time a process has used (fields 14 and 15 of its stat line,
-# counted after the command name, which may hold spaces).
-cpu_ticks() {
-  local line
-  line=$(cat "/proc/$1/stat")
-  line=${line##*) }
-  set -- $line
-  echo $(( ${12} + ${13} ))
-}
 
 # measure NAME OPTIONS...: one run of the saver with --fps and the options.
 measure() {
