@@ -60,22 +60,9 @@ CoverWindow::~CoverWindow() {
 }
 
 LRESULT CoverWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SETCURSOR:
-      if (LOWORD(lParam) == HTCLIENT && pointers_.Apply(pointers_.Blank)) return TRUE;
-      break;
-    // A click on any monitor ends the saver, as one on the saver window does.
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
-      onPress_();
-      return 0;
-    case WM_CLOSE:
-      return 0;
-    default:
-      break;
-  }
+  // A click on any monitor ends the saver, as one on the saver window does.
+  LRESULT result = 0;
+  if (HandleSaverInput(message, lParam, pointers_, onPress_, result)) return result;
   return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 

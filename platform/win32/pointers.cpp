@@ -24,4 +24,28 @@ HCURSOR LoadBlankPointer(HINSTANCE instance) {
   return cursor;
 }
 
+bool HandleSaverInput(UINT message, LPARAM lParam, const Pointers& pointers,
+                      const std::function<void()>& onPress, LRESULT& result) {
+  switch (message) {
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT && pointers.Apply(pointers.Blank)) {
+        result = TRUE;
+        return true;
+      }
+      return false;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+      onPress();
+      result = 0;
+      return true;
+    case WM_CLOSE:
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace platform::win32

@@ -3,6 +3,8 @@
 
 #include "platform/win32/windows_api.h"
 
+#include <functional>
+
 namespace platform::win32 {
 
 /// The cursors of the program and whether the hourglass is up. Every window answers
@@ -25,5 +27,12 @@ struct Pointers {
 /// The transparent pointer from the icon resource that the build makes, as a cursor with its
 /// hot spot at the top left. Nothing when the resource cannot be loaded.
 HCURSOR LoadBlankPointer(HINSTANCE instance);
+
+/// What the saver window and the covers of the other monitors do alike: the blank pointer over
+/// them (or the hourglass), onPress for any mouse button pressed over them, and no close on
+/// Alt+F4 or any other request, since only a click ends the saver. True, with the window
+/// procedure's result, for a message handled here; false for one to handle otherwise.
+bool HandleSaverInput(UINT message, LPARAM lParam, const Pointers& pointers,
+                      const std::function<void()>& onPress, LRESULT& result);
 
 }  // namespace platform::win32

@@ -109,22 +109,13 @@ LRESULT SaverWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_ERASEBKGND:
       return 1;  // the bitmap covers every pixel; erasing first would only flicker
-    case WM_SETCURSOR:
-      if (LOWORD(lParam) == HTCLIENT && pointers_.Apply(pointers_.Blank)) return TRUE;
-      break;
-    // Any button pressed over the window is a click, as on the other platforms.
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
-      onPress_();
-      return 0;
-    // Only a click ends the saver: Alt+F4 and any other close request are refused.
-    case WM_CLOSE:
-      return 0;
     default:
       break;
   }
+  // Any button pressed over the window is a click, as on the other platforms; only a click
+  // ends the saver.
+  LRESULT result = 0;
+  if (HandleSaverInput(message, lParam, pointers_, onPress_, result)) return result;
   return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 

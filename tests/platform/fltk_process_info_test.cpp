@@ -164,7 +164,9 @@ TEST(ProcessInfoTest, ProcessorTimeCountsEveryThreadInSeconds) {
   worker.join();
   const double used = ProcessorSeconds() - before;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  EXPECT_GE(used, 0.2);
+  // A microsecond below: the difference of two large sums of the threads' times may lose the
+  // last bits of the spun 0.2 s.
+  EXPECT_GE(used, 0.2 - 1e-6);
   EXPECT_LE(used, 2 * wall + 0.01);
 }
 

@@ -187,7 +187,9 @@ TEST(Win32ProcessTime, CountsEveryThreadInSeconds) {
   worker.join();
   const double used = ProcessorSeconds() - before;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  EXPECT_GE(used, 0.2);
+  // A microsecond below: the difference of two large sums of the threads' times may lose the
+  // last bits of the spun 0.2 s.
+  EXPECT_GE(used, 0.2 - 1e-6);
   // The system counts in ticks of its timer (often 15.6 ms), so allow a tick or two more.
   EXPECT_LE(used, 2 * wall + 0.04);
 }
