@@ -64,17 +64,24 @@ started_as_daemon_user() {
 
 # The daemon itself is the process in $! (see started_as_daemon_user), so that the clean-up ends it.
 started_as_daemon_user xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
-E2E_PIDS+=($!)
+daemon_pid=$!
+E2E_PIDS+=("$daemon_pid")
 answers() { as_daemon_user xscreensaver-command -time >/dev/null 2>&1; }
 x11_wait_for daemon "$X11_WINDOW_SECONDS" answers ||
   fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
 
-# This test's copy only, by its program: the same user may run other tests' savers and daemons
-# on this machine meanwhile.
+# This test's copy only: its program, started by its daemon. The same user may run other tests'
+# savers and daemons meanwhile, and while the package is installed another daemon, which puts
+# /usr/libexec/xscreensaver first in its hacks' PATH, starts the same program.
 saver_pid() {
-  local p
+  local p a
   for p in $(pgrep -u "$user_id" -x vornel || true); do
-    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$hacks/vornel" ] && { echo "$p"; return 0; }
+    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$hacks/vornel" ] || continue
+    a=$p
+    while [ -n "$a" ] && [ "$a" -gt 1 ]; do
+      [ "$a" = "$daemon_pid" ] && { echo "$p"; return 0; }
+      a=$(ps -o ppid= -p "$a" 2>/dev/null | tr -d ' ')
+    done
   done
   return 0
 }
