@@ -110,6 +110,14 @@ void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
   for (std::vector<float>* v : {&e.x, &e.y, &e.phase, &e.ax, &e.ay}) v->assign(padded, 0.0f);
   e.mass.assign(padded, 1.0f);
   e.sums.assign(static_cast<std::size_t>(blocks), detail::GravitySums{});
+  // The shared visit's band counters are made here with the columns, the first time a
+  // population of this size is seen, not when a run first takes that visit: a run whose
+  // merging brings it under the parallel minimum turns to it in mid-run.
+  const int bands = (blocks + e.bandBlocks - 1) / e.bandBlocks;
+  if (bands > e.progressCapacity) {
+    e.progress.reset(new BandProgress[static_cast<std::size_t>(bands)]);
+    e.progressCapacity = bands;
+  }
   const bool wrap = w.S.WrapScreen != 0;
   // The padding's own wrap terms: the shared visit forms the padding's distances too.
   e.xPlus.assign(wrap ? padded : 0, static_cast<double>(viewWidth));
