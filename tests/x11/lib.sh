@@ -53,6 +53,31 @@ x11_wait_for() {
   return 1
 }
 
+# x11_xvfb FILE WxH: starts an Xvfb of that size on a display it picks itself, which it writes
+# to FILE (its complaints go to FILE.log); its pid is in $X11_XVFB_PID, for the caller's clean-up
+# to end. Then x11_xvfb_wait FILE waits until the display answers and puts it (":N") in
+# $X11_XVFB_DISPLAY. Call both directly, not in $(...).
+# -noreset: by default the server resets when its last client leaves, and refuses connections
+# while it does, for longer on a loaded machine; a program started just after the previous one
+# ended (or after the set-up's own clients) could then not open the display, and what a test set
+# on the server (RandR monitors) would be gone. A desktop always has a client connected; so has
+# this display, in effect.
+x11_xvfb() {
+  local fd
+  exec {fd}>"$1"
+  Xvfb -displayfd "$fd" -screen 0 "${2}x24" -nolisten tcp -noreset >"$1.log" 2>&1 &
+  X11_XVFB_PID=$!
+  exec {fd}>&-
+}
+x11_xvfb_wait() {
+  x11_wait_for xvfb "$X11_WINDOW_SECONDS" test -s "$1" || fail "Xvfb did not start: $(cat "$1.log")"
+  X11_XVFB_DISPLAY=":$(head -n1 "$1")"
+  x11_wait_for xvfb "$X11_WINDOW_SECONDS" x11_answers "$X11_XVFB_DISPLAY" ||
+    fail "display $X11_XVFB_DISPLAY does not answer"
+}
+# x11_answers DISPLAY: the X server of that display accepts a client.
+x11_answers() { DISPLAY=$1 xdpyinfo >/dev/null 2>&1; }
+
 # x11_visible_window TITLE_REGEX: prints the id of the first visible window so named, if any.
 x11_visible_window() {
   local wid
