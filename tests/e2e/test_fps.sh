@@ -36,7 +36,7 @@ figures() {
 # results. Call it directly, not in $(...): a failure must end the test.
 wait_figures() {
   text=""
-  x11_wait_for draw "$X11_DRAW_SECONDS" figures "$1" "$2" ||
+  x11_wait_for figures "$X11_DRAW_SECONDS" figures "$1" "$2" ||
     fail "($1) no frame-rate box with figures in $2; last read: $text"
   kill -0 "$E2E_PID" 2>/dev/null || fail "($1) the saver ended: $(cat "$E2E_DIR/vornel.out")"
   results+=("$1: ${text//$'\n'/, }")

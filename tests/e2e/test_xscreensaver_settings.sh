@@ -164,10 +164,15 @@ x11_wait_for exit "$X11_DRAW_SECONDS" previews_gone || fail "the preview outlive
 
 # The daemon runs what was saved: read back from the process it started.
 as_nobody xscreensaver-command -activate >/dev/null
+# The daemon logs the fork, after which its child still runs the daemon's own program until it
+# has executed the saver.
 pid=
-forked() { pid=$(sed -n 's/.* forked "vornel.*" in pid \([0-9]*\) .*/\1/p' "$E2E_DIR/xscreensaver.log" | tail -n1); [ -n "$pid" ]; }
-x11_wait_for daemon "$X11_WINDOW_SECONDS" forked ||
-  fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+started() {
+  pid=$(sed -n 's/.* forked "vornel.*" in pid \([0-9]*\) .*/\1/p' "$E2E_DIR/xscreensaver.log" | tail -n1)
+  [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$hacks/vornel" ]
+}
+x11_wait_for daemon "$X11_WINDOW_SECONDS" started ||
+  fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log"); pid ${pid:-none} runs $(readlink "/proc/${pid:-0}/exe" 2>/dev/null)"
 args=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ $//') || true
 [ "$args" = "$saved" ] || fail "the daemon ran '$args', not '$saved'"
 tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' || fail "the daemon gave the saver no window"

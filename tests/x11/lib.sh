@@ -7,13 +7,16 @@
 # The bounds cost nothing when the event comes; they are several times the slowest wait seen in
 # runs of every end-to-end test with all processors kept busy by stress-ng (scripts/test-load,
 # which X11_WAIT_LOG below serves), in the normal and the sanitized build and under Wine:
-# X11_WINDOW_SECONDS: a window to appear (slowest seen 1.3 s; 2.9 s under Wine, which sets 60).
+# X11_WINDOW_SECONDS: a window to appear (slowest seen 1.3 s, 2.4 s with the tests and the load
+# confined to two processors; 2.9 s under Wine, which sets 60).
 # X11_DRAW_SECONDS: a program to put its picture on the screen once it runs, or to change it
-# (slowest seen 5.0 s, XScreenSaver starting the saver and its first frame).
+# (slowest seen 5.0 s, XScreenSaver starting the saver and its first frame; on two processors
+# 13.3 s, XScreenSaver starting two sanitized copies, and 16.7 s for the frame-rate box's first
+# figures, a second after 600 particles' first frame).
 
 X11_CLIENTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 X11_WINDOW_SECONDS=${X11_WINDOW_SECONDS:-30}
-X11_DRAW_SECONDS=${X11_DRAW_SECONDS:-20}
+X11_DRAW_SECONDS=${X11_DRAW_SECONDS:-60}
 X11_LIT=
 
 # x11_clock: the wall clock in microseconds, read without starting a process.
