@@ -11,7 +11,7 @@ E2E_PIDS=()
 
 e2e_cleanup() {
   local status=$? pid report
-  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  x11_end_own "${E2E_PIDS[@]}"
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   # A sanitizer's report fails the test whatever the test saw on screen.
   if [ -n "${E2E_DIR:-}" ] && [ -d "$E2E_DIR/sanitizer" ]; then

@@ -42,6 +42,8 @@ executed() {
   [ -n "$SAVER_PID" ]
 }
 
+no_segment() { [ -z "$(segments "$1")" ]; }
+
 # segments PID: "shmid nattch perms" of each segment that process made and that still exists.
 segments() { awk -v p="$1" 'NR > 1 && $5 == p { print $2, $7, $3 }' /proc/sysvipc/shm; }
 
@@ -52,11 +54,13 @@ wait_segment() { x11_wait_for segment "$X11_DRAW_SECONDS" segment_is "$@"; }
 segment_is() { segments "$1" | awk "{ nattch = \$2; perms = \$3 } $2 { found = 1 } END { exit !found }"; }
 
 # none_left PID WHAT: fails if segments that the ended saver made are left (removing them, so
-# that a failed run does not keep them either).
+# that a failed run does not keep them either). A segment marked for removal goes once the
+# server, which may be slow to see the saver's connection close, has detached it; one that is
+# not marked would stay until the machine restarts.
 none_left() {
   local left id
+  x11_wait_for segment "$X11_WINDOW_SECONDS" no_segment "$1" && return 0
   left=$(segments "$1")
-  [ -z "$left" ] && return 0
   for id in $(awk '{ print $1 }' <<<"$left"); do ipcrm -m "$id" 2>/dev/null || true; done
   fail "($2) a segment outlived the saver (shmid nattch perms: $(tr '\n' ';' <<<"$left"))"
 }

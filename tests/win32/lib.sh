@@ -16,10 +16,10 @@ W32_PIDS=()
 
 w32_cleanup() {
   local pid
-  for pid in "${W32_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  x11_end_own "${W32_PIDS[@]}"
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
   for pid in "${W32_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+  if [ -n "${XVFB_PID:-}" ]; then x11_end_own "$XVFB_PID"; wait "$XVFB_PID" 2>/dev/null || true; fi
   [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
 }
 trap w32_cleanup EXIT

@@ -118,6 +118,29 @@ x11_wait_exit() {
   return 1
 }
 
+# x11_end_own PID...: sends SIGTERM to those of the processes that still run and descend from
+# this shell, for a clean-up. A process that ended long ago may have left its number to another
+# by now (on a busy machine the numbers go round within a minute), which a plain kill would end:
+# another test's display or saver, or anyone's compiler.
+x11_end_own() {
+  local pid p depth key value
+  for pid in "$@"; do
+    p=$pid
+    # Up the chain of parents (a few steps: strace's child, say) to this shell.
+    for ((depth = 0; depth < 8; depth++)); do
+      value=
+      # (A process that has just ended takes its file with it.)
+      while read -r key value; do [ "$key" = PPid: ] && break; value=; done 2>/dev/null <"/proc/$p/status" || true
+      [ -n "$value" ] && [ "$value" != 0 ] || break
+      if [ "$value" = "$$" ]; then
+        kill "$pid" 2>/dev/null || true
+        break
+      fi
+      p=$value
+    done
+  done
+}
+
 # x11_gone PID: the process (not necessarily a child of this shell) has ended.
 x11_gone() { ! kill -0 "$1" 2>/dev/null; }
 
