@@ -11,7 +11,7 @@ E2E_PIDS=()
 
 e2e_cleanup() {
   local status=$? pid report
-  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  x11_end_own "${E2E_PIDS[@]}"
   for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   # A sanitizer's report fails the test whatever the test saw on screen.
   if [ -n "${E2E_DIR:-}" ] && [ -d "$E2E_DIR/sanitizer" ]; then
@@ -55,21 +55,20 @@ e2e_start() {
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$E2E_DIR/sanitizer/ubsan"
   fi
   cp "$E2E_BIN/vornel" "$E2E_DIR/vornel"
-  # Xvfb picks a free display itself and writes its number to the descriptor we give it.
-  exec {fd}>"$E2E_DIR/display"
-  # -noreset: by default the server resets when its last client leaves, and refuses connections
-  # while it does, for longer on a loaded machine; a program started just after the previous one
-  # ended (or after the set-up's own clients) could then not open the display. A desktop always
-  # has a client connected; so has this display, in effect.
-  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
-  E2E_PIDS+=($!)
-  exec {fd}>&-
-  x11_wait_for xvfb "$X11_WINDOW_SECONDS" test -s "$E2E_DIR/display" ||
-    fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
-  export DISPLAY=":$(head -n1 "$E2E_DIR/display")"
-  x11_wait_for xvfb "$X11_WINDOW_SECONDS" e2e_answers || fail "display $DISPLAY does not answer"
+  x11_xvfb "$E2E_DIR/display" "$size"
+  E2E_PIDS+=("$X11_XVFB_PID")
+  x11_xvfb_wait "$E2E_DIR/display"
+  export DISPLAY=$X11_XVFB_DISPLAY
 }
-e2e_answers() { xdpyinfo >/dev/null 2>&1; }
+
+# e2e_display2 WxH: a second display of this user, ended with the test's other processes, in
+# $E2E_DISPLAY2.
+e2e_display2() {
+  x11_xvfb "$E2E_DIR/display2" "$1"
+  E2E_PIDS+=("$X11_XVFB_PID")
+  x11_xvfb_wait "$E2E_DIR/display2"
+  E2E_DISPLAY2=$X11_XVFB_DISPLAY
+}
 
 # e2e_launch ARGS...: starts the copied saver in the background; its pid is in $E2E_PID.
 e2e_launch() {

@@ -5,16 +5,10 @@
 # it; the root window, which the saver only draws on, is left without one.
 source "$E2E_LIB"
 
-# Two monitors, so that the saver maps a cover too (as in test_monitors.sh); they last while a
-# client is connected.
+# Two monitors, so that the saver maps a cover too (as in test_monitors.sh).
 e2e_start 1600x600
-xev -root -event property >/dev/null 2>&1 &
-E2E_PIDS+=($!)
-for i in $(seq 1 100); do
-  xrandr --setmonitor right 800/211x600/158+800+0 none >/dev/null 2>&1 &&
-    xrandr --setmonitor '*left' 800/211x600/158+0+0 screen >/dev/null 2>&1 && break
-  sleep 0.05
-done
+xrandr --setmonitor right 800/211x600/158+800+0 none >/dev/null
+xrandr --setmonitor '*left' 800/211x600/158+0+0 screen >/dev/null
 [ "$(xdpyinfo -ext XINERAMA | grep -c 'head #')" = 2 ] || fail "the screen is not split into two monitors"
 
 # icon_report WID: one line per image of the window's icon: "WxH CLEAR OPAQUE BRIGHT CORNER",
@@ -56,37 +50,38 @@ check_icon() {
   done <<<"$report"
 }
 
+# stop WHAT: ends the program and waits until the server has taken its windows away, so that
+# the next one's window of the same title is not taken for them.
+no_window() { [ "$(x11_count_windows '^Vornel')" = 0 ]; }
+stop() {
+  kill "$E2E_PID"
+  x11_wait_exit "$E2E_PID" 10 || fail "$1 still runs 10 s after SIGTERM"
+  x11_wait_for window "$X11_WINDOW_SECONDS" no_window || fail "the windows of $1 outlived it"
+}
+
 e2e_launch /s
 saver=$(x11_wait_window '^Vornel$') || fail "no saver window"
 cover=$(x11_wait_window '^Vornel cover$') || fail "no window over the second monitor"
 check_icon "the saver window" "$saver"
 check_icon "the cover" "$cover"
-kill "$E2E_PID"
-x11_wait_exit "$E2E_PID" 10 || fail "the saver still runs 10 s after SIGTERM"
+stop "the saver"
 
 e2e_launch -c
 dialog=$(x11_wait_window '^Vornel$') || fail "no settings dialog"
 check_icon "the settings dialog" "$dialog"
-kill "$E2E_PID"
-x11_wait_exit "$E2E_PID" 10 || fail "the dialog still runs 10 s after SIGTERM"
+stop "the dialog"
 
 e2e_launch /p 42
 box=$(x11_wait_window '^Vornel$') || fail "no preview box"
 check_icon "the preview box" "$box"
-kill "$E2E_PID"
-x11_wait_exit "$E2E_PID" 10 || fail "the preview box still shows 10 s after SIGTERM"
+stop "the preview box"
 
 # The root: the saver has drawn on it once it is almost all black (Xvfb's own root is a weave
 # of black and white).
 e2e_launch -root
-drawn=no
-for i in $(seq 1 300); do
-  x11_shot "$E2E_DIR/root.png"
-  lit=$(x11_fraction_not_black "$E2E_DIR/root.png")
-  awk -v f="$lit" 'BEGIN { exit !(f < 0.1) }' && { drawn=yes; break; }
-  kill -0 "$E2E_PID" 2>/dev/null || fail "the saver on the root ended: $(cat "$E2E_DIR/vornel.out")"
-  sleep 0.1
-done
-[ "$drawn" = yes ] || fail "the saver never drew on the root"
+on_root() { x11_lit_between "$1" -1 0.1 || x11_gone "$E2E_PID"; }
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/root.png" on_root "$E2E_DIR/root.png" ||
+  fail "the saver never drew on the root: a share of $X11_LIT is lit"
+kill -0 "$E2E_PID" 2>/dev/null || fail "the saver on the root ended: $(cat "$E2E_DIR/vornel.out")"
 xprop -root _NET_WM_ICON | grep -q 'not found' || fail "the root window was given an icon"
 echo "ok: the application icon on the saver window, the cover, the dialog and the preview box"

@@ -14,20 +14,24 @@ lit() {
   convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% -format '%[fx:round(mean*w*h)]' info:
 }
 
+# shown FILE PIXELS: the saver's picture is on the screen, black with at least PIXELS lit (the
+# count in $n), not what was there before its first frame (FLTK's grey, Xvfb's weave); or the
+# saver has ended, which the caller tells apart.
+shown() {
+  n=$(lit "$1")
+  { [ "$n" -ge "$2" ] && [ "$n" -lt $((1920 * 1080 / 10)) ]; } || x11_gone "$pid"
+}
+
 # start_and_shoot NAME PIXELS: starts the saver through scripts/start, waits for its window and
-# for at least PIXELS lit pixels (at most 20 s), shoots, and ends it.
+# for a picture with at least PIXELS lit pixels, and ends it; prints the count.
 start_and_shoot() {
   "$start" "$build" >"$E2E_DIR/$1.out" 2>&1 &
-  local pid=$!
+  pid=$!
   E2E_PIDS+=("$pid")
   x11_wait_window '^Vornel$' >/dev/null || fail "$1: no saver window: $(cat "$E2E_DIR/$1.out")"
-  local i n=0
-  for i in $(seq 1 40); do
-    sleep 0.5
-    x11_shot "$E2E_DIR/$1.png"
-    n=$(lit "$E2E_DIR/$1.png")
-    [ "$n" -ge "$2" ] && break
-  done
+  n=0
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/$1.png" shown "$E2E_DIR/$1.png" "$2" ||
+    fail "$1: no picture with $2 lit pixels: $n lit"
   kill -0 "$pid" 2>/dev/null || fail "$1: the saver ended by itself: $(cat "$E2E_DIR/$1.out")"
   kill "$pid"
   x11_wait_exit "$pid" 10 || fail "$1: the saver did not end on SIGTERM"

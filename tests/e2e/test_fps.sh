@@ -20,24 +20,26 @@ read_box() {
   convert "$E2E_DIR/shot.png" -crop "$1" +repage -depth 8 rgb:- | "$reader" "$w" "$h"
 }
 
-# wait_figures WHAT GEOMETRY: waits, 30 s at most, for the box to show measured figures (the
-# dashes of the first second gone), checks them and adds them to the results. Call it
-# directly, not in $(...): a failure must end the test.
+# figures WHAT GEOMETRY: the box shows measured figures (the dashes of the first second gone),
+# which are plausible, or the saver has ended (the caller tells which); the text read is in
+# $text.
+figures() {
+  x11_gone "$E2E_PID" && return 0
+  text=$(read_box "$2") && [[ "$text" =~ ^FPS:\ ([0-9]+\.[0-9])$'\n'CPU:\ ([0-9]+)%$ ]] || return 1
+  # A span ends only at a frame, so a measured rate is never 0; the process works for its
+  # frames, so its share is not 0 either.
+  awk -v f="${BASH_REMATCH[1]}" -v c="${BASH_REMATCH[2]}" 'BEGIN { exit !(f > 0 && c > 0) }' ||
+    fail "($1) implausible figures: $text"
+}
+
+# wait_figures WHAT GEOMETRY: waits for the box to show figures, checks them and adds them to the
+# results. Call it directly, not in $(...): a failure must end the test.
 wait_figures() {
-  local what=$1 geometry=$2 text="" i
-  for i in $(seq 1 60); do
-    kill -0 "$E2E_PID" 2>/dev/null || fail "($what) the saver ended: $(cat "$E2E_DIR/vornel.out")"
-    if text=$(read_box "$geometry") && [[ "$text" =~ ^FPS:\ ([0-9]+\.[0-9])$'\n'CPU:\ ([0-9]+)%$ ]]; then
-      # A span ends only at a frame, so a measured rate is never 0; the process works for
-      # its frames, so its share is not 0 either.
-      awk -v f="${BASH_REMATCH[1]}" -v c="${BASH_REMATCH[2]}" 'BEGIN { exit !(f > 0 && c > 0) }' ||
-        fail "($what) implausible figures: $text"
-      results+=("$what: ${text//$'\n'/, }")
-      return 0
-    fi
-    sleep 0.5
-  done
-  fail "($what) no frame-rate box with figures in $geometry; last read: $text"
+  text=""
+  x11_wait_for figures "$X11_DRAW_SECONDS" figures "$1" "$2" ||
+    fail "($1) no frame-rate box with figures in $2; last read: $text"
+  kill -0 "$E2E_PID" 2>/dev/null || fail "($1) the saver ended: $(cat "$E2E_DIR/vornel.out")"
+  results+=("$1: ${text//$'\n'/, }")
 }
 
 stop() {
@@ -45,10 +47,13 @@ stop() {
   x11_wait_exit "$E2E_PID" 5 || fail "($1) the saver still runs 5 s after SIGTERM"
 }
 
-# Without --fps first: the same corner shows no box, whatever the particles do there.
+# Without --fps first: once the saver draws, the same corner shows no box, whatever the particles
+# do there. The box would be there from the first frame on (dashes until a second has been
+# measured), so a few looks over a short fixed time are enough: a check that nothing shows.
 e2e_launch "${lively[@]}"
 x11_wait_window '^Vornel$' >/dev/null || fail "no saver window"
-sleep 2
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/shot.png" x11_lit_between "$E2E_DIR/shot.png" 0 0.3 ||
+  fail "no particles on black without --fps: a share of $X11_LIT is lit"
 for i in 1 2 3; do
   if read_box 1024x768+0+0 >/dev/null; then fail "a frame-rate box without --fps"; fi
   sleep 0.3
@@ -68,8 +73,7 @@ e2e_launch -root --fps "${lively[@]}"
 wait_figures '-root' 1024x768+0+0
 stop "-root"
 
-x11_host_window 100 80 400 300
-E2E_PIDS+=("$HOST_PID")
+host_window 100 80 400 300
 e2e_launch -window-id "$HOST_WID" --fps "${lively[@]}"
 wait_figures '-window-id' 400x300+100+80
 stop "-window-id"

@@ -12,16 +12,8 @@ first_display=$DISPLAY
 x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 
 # A second display of this user, for the saver that runs elsewhere.
-exec {fd}>"$E2E_DIR/display2"
-Xvfb -displayfd "$fd" -screen 0 640x480x24 -nolisten tcp >"$E2E_DIR/xvfb2.log" 2>&1 &
-E2E_PIDS+=($!)
-exec {fd}>&-
-for i in $(seq 1 100); do
-  [ -s "$E2E_DIR/display2" ] && break
-  sleep 0.05
-done
-[ -s "$E2E_DIR/display2" ] || fail "the second Xvfb did not start: $(cat "$E2E_DIR/xvfb2.log")"
-second_display=":$(head -n1 "$E2E_DIR/display2")"
+e2e_display2 640x480
+second_display=$E2E_DISPLAY2
 
 host_window 0 0 400 600
 left=$HOST_WID
@@ -30,25 +22,20 @@ host_window 400 0 400 600
 right=$HOST_WID
 right_pid=$HOST_PID
 
-# draws GEOMETRY: the saver has replaced the host window's blue there by black and particles.
+# draws FILE GEOMETRY: the saver has replaced the host window's blue there by black and particles.
 draws() {
-  local shot="$E2E_DIR/draws.png" blue lit
-  x11_shot "$shot"
-  blue=$(convert "$shot" -crop "$1" +repage -fill black +opaque 'rgb(0,0,255)' -fill white \
+  local blue lit
+  blue=$(convert "$1" -crop "$2" +repage -fill black +opaque 'rgb(0,0,255)' -fill white \
     -opaque 'rgb(0,0,255)' -colorspace Gray -format '%[fx:mean*w*h]' info:)
-  lit=$(convert "$shot" -crop "$1" +repage -colorspace RGB -separate -evaluate-sequence max \
+  lit=$(convert "$1" -crop "$2" +repage -colorspace RGB -separate -evaluate-sequence max \
     -threshold 6.3% -format '%[fx:mean*w*h]' info:)
   awk -v b="$blue" -v n="$lit" 'BEGIN { exit !(b == 0 && n >= 50) }'
 }
 
-# wait_draws GEOMETRY WHAT: until the saver draws there, for as long as a window may take.
+# wait_draws GEOMETRY WHAT: until the saver draws there.
 wait_draws() {
-  local i
-  for i in $(seq 1 $((X11_WINDOW_SECONDS * 4))); do
-    draws "$1" && return 0
-    sleep 0.25
-  done
-  fail "$2 does not draw in its window"
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/draws.png" draws "$E2E_DIR/draws.png" "$1" ||
+    fail "$2 does not draw in its window"
 }
 
 # For each blocker: it runs first, then one copy per host window starts; both draw, go on
@@ -70,7 +57,8 @@ for blocker in "/c" "/p 42" "/s on the other display"; do
   r=$E2E_PID
   wait_draws 400x600+0+0 "with $blocker open, the copy for the left window"
   wait_draws 400x600+400+0 "with $blocker open, the copy for the right window"
-  # Still running well after the second that a copy waits for a predecessor.
+  # Still running well after the second that a copy waits for a predecessor: a check that
+  # nothing ends, over a fixed time.
   sleep 2
   kill -0 "$l" 2>/dev/null || fail "with $blocker open, the copy for the left window ended"
   kill -0 "$r" 2>/dev/null || fail "with $blocker open, the copy for the right window ended"

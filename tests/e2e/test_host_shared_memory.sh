@@ -16,7 +16,7 @@ e2e_start 800x600
 # tracing these system calls besides execve; the saver's pid is in $SAVER_PID, strace's (which
 # ends with the saver's status) in $TRACE_PID. Call it directly, not in $(...).
 traced() {
-  local log=$1 syscalls=$2 options=() i
+  local log=$1 syscalls=$2 options=()
   shift 2
   while [ "$1" != -- ]; do
     options+=("$1")
@@ -29,37 +29,38 @@ traced() {
   TRACE_PID=$!
   E2E_PIDS+=("$TRACE_PID")
   SAVER_PID=
-  for i in $(seq 1 600); do
-    # The log appears once strace has started.
-    SAVER_PID=$(awk '$2 ~ /^execve\(/ { print $1; exit }' "$log" 2>/dev/null || true)
-    [ -n "$SAVER_PID" ] && break
-    sleep 0.05
-  done
-  [ -n "$SAVER_PID" ] || fail "strace did not start the saver: $(cat "$E2E_DIR/vornel.out")"
+  x11_wait_for start "$X11_WINDOW_SECONDS" executed "$log" ||
+    fail "strace did not start the saver: $(cat "$E2E_DIR/vornel.out")"
   # strace holds off termination signals while it runs a program: the saver is what to end.
   E2E_PIDS+=("$SAVER_PID")
 }
 
+# executed LOG: strace has started the saver (the log appears once strace runs); its pid is in
+# $SAVER_PID.
+executed() {
+  SAVER_PID=$(awk '$2 ~ /^execve\(/ { print $1; exit }' "$1" 2>/dev/null || true)
+  [ -n "$SAVER_PID" ]
+}
+
+no_segment() { [ -z "$(segments "$1")" ]; }
+
 # segments PID: "shmid nattch perms" of each segment that process made and that still exists.
 segments() { awk -v p="$1" 'NR > 1 && $5 == p { print $2, $7, $3 }' /proc/sysvipc/shm; }
 
-# wait_segment PID CONDITION SECONDS: waits for a segment of that process for which the awk
-# CONDITION on nattch and perms (octal digits) holds.
-wait_segment() {
-  local i
-  for i in $(seq 1 $(($3 * 20))); do
-    segments "$1" | awk "{ nattch = \$2; perms = \$3 } $2 { found = 1 } END { exit !found }" && return 0
-    sleep 0.05
-  done
-  return 1
-}
+# wait_segment PID CONDITION: waits for a segment of that process for which the awk CONDITION on
+# nattch and perms (octal digits) holds: made and attached as the saver puts its picture on the
+# screen.
+wait_segment() { x11_wait_for segment "$X11_DRAW_SECONDS" segment_is "$@"; }
+segment_is() { segments "$1" | awk "{ nattch = \$2; perms = \$3 } $2 { found = 1 } END { exit !found }"; }
 
 # none_left PID WHAT: fails if segments that the ended saver made are left (removing them, so
-# that a failed run does not keep them either).
+# that a failed run does not keep them either). A segment marked for removal goes once the
+# server, which may be slow to see the saver's connection close, has detached it; one that is
+# not marked would stay until the machine restarts.
 none_left() {
   local left id
+  x11_wait_for segment "$X11_WINDOW_SECONDS" no_segment "$1" && return 0
   left=$(segments "$1")
-  [ -z "$left" ] && return 0
   for id in $(awk '{ print $1 }' <<<"$left"); do ipcrm -m "$id" 2>/dev/null || true; done
   fail "($2) a segment outlived the saver (shmid nattch perms: $(tr '\n' ';' <<<"$left"))"
 }
@@ -88,7 +89,7 @@ x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
 # server) and already marked for removal (SHM_DEST, 01000 in perms); SIGTERM frees it. The run
 # also counts the requests written before the segment is attached, to aim at the first after.
 traced "$E2E_DIR/plain.log" shmget,shmat,shmctl,writev -- --root
-wait_segment "$SAVER_PID" 'nattch == 2 && int(perms / 1000) % 2 == 1' 30 ||
+wait_segment "$SAVER_PID" 'nattch == 2 && int(perms / 1000) % 2 == 1' ||
   fail "the server never attached a segment marked for removal: $(segments "$SAVER_PID")"
 kill -TERM "$SAVER_PID"
 ended_with "$E2E_DIR/plain.log" TERM "undisturbed"
@@ -127,25 +128,22 @@ x11_host_window 100 80 400 300
 E2E_PIDS+=("$HOST_PID")
 log="$E2E_DIR/thread.log"
 traced "$log" shmget,shmat,shmctl -e inject=shmat:delay_enter=5s:when=2 -- -window-id "$HOST_WID"
-for i in $(seq 1 600); do
-  [ "$(ls "/proc/$SAVER_PID/task" 2>/dev/null | wc -l)" -gt 1 ] && break
-  sleep 0.05
-done
-threads=$(ls "/proc/$SAVER_PID/task" 2>/dev/null | wc -l || true)
-[ "$threads" -gt 1 ] || fail "no gravity worker started"
-wait_segment "$SAVER_PID" 'nattch == 2' 30 || fail "the first image is not shared: $(segments "$SAVER_PID")"
+workers() { threads=$(ls "/proc/$SAVER_PID/task" 2>/dev/null | wc -l || true); [ "$threads" -gt 1 ]; }
+x11_wait_for start "$X11_WINDOW_SECONDS" workers || fail "no gravity worker started"
+wait_segment "$SAVER_PID" 'nattch == 2' || fail "the first image is not shared: $(segments "$SAVER_PID")"
 xdotool windowsize "$HOST_WID" 500 400
-wait_segment "$SAVER_PID" 'nattch == 0' 30 || fail "the saver made no new segment for the grown window"
+wait_segment "$SAVER_PID" 'nattch == 0' || fail "the saver made no new segment for the grown window"
 # Stopped by strace (t) and still so a moment later: held at the attach, not passing the brief
 # stop after shmget, where it could still take the signal itself.
+# The hold lasts 5 s from the attach's enter, just after the new segment was made: the signal
+# must come within it, hence a bound of its own.
 held=0
-for i in $(seq 1 40); do
+still_held() {
   state=$(sed 's/.*) //' "/proc/$SAVER_PID/task/$SAVER_PID/stat" | cut -d' ' -f1)
   if [ "$state" = t ]; then held=$((held + 1)); else held=0; fi
-  [ "$held" -ge 3 ] && break
-  sleep 0.05
-done
-[ "$held" -ge 3 ] || fail "the image's thread is not held at the attach (state $state)"
+  [ "$held" -ge 3 ]
+}
+x11_wait_for held 2 still_held || fail "the image's thread is not held at the attach (state $state)"
 kill -TERM "$SAVER_PID"
 ended_with "$log" TERM "SIGTERM on a worker"
 receiver=$(awk '$2 == "---" && $3 == "SIGTERM" { print $1; exit }' "$log")

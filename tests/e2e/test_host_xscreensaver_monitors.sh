@@ -10,10 +10,6 @@ command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (scrip
 # has one) and the server's Xinerama heads (made from these monitors) and believes the larger
 # count: its log says "RANDR screens: 1, Xinerama: 2; believing Xinerama".
 e2e_start 1600x600
-# The monitors last while a client is connected: when the last one leaves, the server resets.
-xev -root -event property >/dev/null 2>&1 &
-E2E_PIDS+=($!)
-sleep 0.2
 xrandr --setmonitor right 800/211x600/158+800+0 none >/dev/null
 xrandr --setmonitor left 800/211x600/158+0+0 screen >/dev/null
 [ "$(xdpyinfo -ext XINERAMA | grep -c 'head #')" = 2 ] || fail "not two monitors: $(xdpyinfo -ext XINERAMA | grep 'head #')"
@@ -54,12 +50,9 @@ as_daemon_user=("${as_user[@]}" env -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_
 
 "${as_daemon_user[@]}" xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
 E2E_PIDS+=($!)
-ready=
-for i in $(seq 1 100); do
-  "${as_daemon_user[@]}" xscreensaver-command -time >/dev/null 2>&1 && { ready=1; break; }
-  sleep 0.1
-done
-[ -n "$ready" ] || fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+answers() { "${as_daemon_user[@]}" xscreensaver-command -time >/dev/null 2>&1; }
+x11_wait_for daemon "$X11_WINDOW_SECONDS" answers ||
+  fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
 
 # saver_pids: the copies of this test's program that the daemon started, one a line (other
 # copies of the same user, this test's or anyone's, may run beside them).
@@ -78,44 +71,44 @@ lit_half() {
     -evaluate-sequence max -threshold 6.3% -format '%[fx:mean*w*h]' info:
 }
 
+# two_copies: the daemon has started two copies, whose pids are in $pids.
+two_copies() { pids=$(saver_pids); [ "$(wc -w <<<"$pids")" = 2 ]; }
+# on_both: particles on both monitors, from the shot in active.png; the counts in $left, $right.
+on_both() {
+  left=$(lit_half 0)
+  right=$(lit_half 800)
+  awk -v l="$left" -v r="$right" 'BEGIN { exit !(l >= 100 && r >= 100 && l < 48000 && r < 48000) }'
+}
+# all_gone: every copy in $pids has ended.
+all_gone() {
+  local pid
+  for pid in $pids; do x11_gone "$pid" || return 1; done
+}
+
 # activate WHAT: blanks the screen and checks that both monitors show particles from two copies
 # in two windows that go on running; then deactivates and checks that both copies end.
 activate() {
   "${as_daemon_user[@]}" xscreensaver-command -activate >/dev/null
-  local pids="" i left=0 right=0
-  for i in $(seq 1 $((X11_WINDOW_SECONDS * 10))); do
-    pids=$(saver_pids)
-    [ "$(wc -w <<<"$pids")" = 2 ] && break
-    sleep 0.1
-  done
-  [ "$(wc -w <<<"$pids")" = 2 ] || fail "$1: not two copies but: $pids; $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+  pids="" left=0 right=0
+  x11_wait_for daemon "$X11_WINDOW_SECONDS" two_copies ||
+    fail "$1: not two copies but: $pids; $(tail -n5 "$E2E_DIR/xscreensaver.log")"
   local windows
   windows=$(for pid in $pids; do tr '\0' '\n' <"/proc/$pid/environ" | grep '^XSCREENSAVER_WINDOW='; done | sort -u | wc -l)
   [ "$windows" = 2 ] || fail "$1: the two copies share a window"
   # A single particle (what a missing settings file gives) would light a few pixels.
-  for i in $(seq 1 $((X11_WINDOW_SECONDS * 4))); do
-    x11_shot "$E2E_DIR/active.png"
-    left=$(lit_half 0)
-    right=$(lit_half 800)
-    awk -v l="$left" -v r="$right" 'BEGIN { exit !(l >= 100 && r >= 100 && l < 48000 && r < 48000) }' && break
-    sleep 0.25
-  done
-  awk -v l="$left" -v r="$right" 'BEGIN { exit !(l >= 100 && r >= 100 && l < 48000 && r < 48000) }' ||
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/active.png" on_both ||
     fail "$1: no particles on both monitors: $left and $right pixels lit"
-  # Well past the second a copy may wait for its window: both still run, none "crashed".
+  # Well past the second a copy may wait for its window: both still run, none "crashed". A
+  # check that nothing ends, over a fixed time.
   sleep 2
   for pid in $pids; do
     kill -0 "$pid" 2>/dev/null || fail "$1: a copy ended: $(grep -E 'forked|exited' "$E2E_DIR/xscreensaver.log" | tail -n5)"
   done
   ! grep -q 'crashed' "$E2E_DIR/xscreensaver.log" || fail "$1: $(grep crashed "$E2E_DIR/xscreensaver.log" | head -n1)"
   "${as_daemon_user[@]}" xscreensaver-command -deactivate >/dev/null
-  for pid in $pids; do
-    for i in $(seq 1 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    ! kill -0 "$pid" 2>/dev/null || fail "$1: a copy still runs 5 s after deactivation"
-  done
+  # The daemon, slowed down like everything else on a loaded machine, ends them with SIGTERM.
+  x11_wait_for exit "$X11_DRAW_SECONDS" all_gone ||
+    fail "$1: a copy still runs $X11_DRAW_SECONDS s after deactivation"
   LIT="$left and $right"
 }
 
@@ -123,16 +116,8 @@ activate "alone"
 alone=$LIT
 
 # The settings dialog open on this display; then a saver of the same user on another display.
-exec {fd}>"$E2E_DIR/display2"
-Xvfb -displayfd "$fd" -screen 0 640x480x24 -nolisten tcp >"$E2E_DIR/xvfb2.log" 2>&1 &
-E2E_PIDS+=($!)
-exec {fd}>&-
-for i in $(seq 1 100); do
-  [ -s "$E2E_DIR/display2" ] && break
-  sleep 0.05
-done
-[ -s "$E2E_DIR/display2" ] || fail "the second Xvfb did not start: $(cat "$E2E_DIR/xvfb2.log")"
-second_display=":$(head -n1 "$E2E_DIR/display2")"
+e2e_display2 640x480
+second_display=$E2E_DISPLAY2
 "${as_daemon_user[@]}" "$E2E_DIR/vornel" -c >"$E2E_DIR/dialog.out" 2>&1 &
 dialog=$!
 E2E_PIDS+=("$dialog")

@@ -43,24 +43,27 @@ start() {
   E2E_PIDS+=("$E2E_PID")
 }
 
-# lit_pixels: how many pixels of the screen are lit now.
+# lit_pixels [FILE]: how many pixels of the screen are lit now (of the shot in FILE).
 lit_pixels() {
-  x11_shot "$E2E_DIR/shot.png"
-  convert "$E2E_DIR/shot.png" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
+  [ -n "${1:-}" ] || { x11_shot "$E2E_DIR/shot.png"; set -- "$E2E_DIR/shot.png"; }
+  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
     -format '%[fx:round(mean*w*h)]' info:
 }
 
-# wait_lit MIN: waits (generously: a first frame on a loaded machine) until at least MIN pixels
-# are lit, and prints the count.
+# drawn MIN: the saver's picture is on the screen, black with at least MIN pixels lit (the count
+# in $n), not what was there before its first frame (FLTK's grey, Xvfb's weave); or the saver
+# has ended.
+drawn() {
+  n=$(lit_pixels "$E2E_DIR/shot.png")
+  { [ "$n" -ge "$1" ] && [ "$n" -lt $((800 * 600 / 10)) ]; } || x11_gone "$E2E_PID"
+}
+
+# wait_lit MIN: waits until the saver's picture shows at least MIN lit pixels, and prints the
+# count.
 wait_lit() {
-  local n i
-  for i in $(seq 1 300); do
-    n=$(lit_pixels)
-    [ "$n" -ge "$1" ] && { echo "$n"; return 0; }
-    kill -0 "$E2E_PID" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
+  n=0
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/shot.png" drawn "$1" && kill -0 "$E2E_PID" 2>/dev/null &&
+    echo "$n"
 }
 
 nothing_beside() {
@@ -112,6 +115,8 @@ if [ -z "${VORNEL_INSTALLED_PREFIX:-}" ]; then
   chmod 644 "$hacks/Vornel.ini"
   start user -root
   wait_lit 1 >/dev/null || fail "nothing drawn with the administrator's file"
+  # More particles would show at once; half a second more lets a trail show if there were one.
+  # A check that nothing more lights up, over a fixed time.
   sleep 0.5
   shared=$(lit_pixels)
   [ "$shared" -lt 30 ] || fail "$shared pixels lit: the user's run did not read the administrator's file"

@@ -25,25 +25,16 @@ E2E_PID=$!
 E2E_PIDS+=("$E2E_PID")
 
 x11_wait_window '^Vornel$' >/dev/null || fail "no saver window: $(cat "$E2E_DIR/vornel.out")"
-said=
-for i in $(seq 1 600); do
-  said=$(grep -c 'refused a thread' "$E2E_DIR/vornel.out" || true)
-  [ "$said" -ge 1 ] && break
-  kill -0 "$E2E_PID" 2>/dev/null || break
-  sleep 0.05
-done
+said=0
+# told: the saver has said that a thread was refused, or has ended (told apart below).
+told() { said=$(grep -c 'refused a thread' "$E2E_DIR/vornel.out" || true); [ "$said" -ge 1 ] || x11_gone "$E2E_PID"; }
+x11_wait_for output "$X11_DRAW_SECONDS" told || fail "nothing said about the refused threads: $(cat "$E2E_DIR/vornel.out")"
 kill -0 "$E2E_PID" 2>/dev/null || fail "the saver ended: $(cat "$E2E_DIR/vornel.out")"
-[ "$said" -ge 1 ] || fail "nothing said about the refused threads: $(cat "$E2E_DIR/vornel.out")"
 
-# Frames go on: the dots move from one screenshot to the next.
-x11_shot "$E2E_DIR/a.png"
-moved=
-for i in $(seq 1 100); do
-  x11_shot "$E2E_DIR/b.png"
-  if ! cmp -s <(convert "$E2E_DIR/a.png" rgb:-) <(convert "$E2E_DIR/b.png" rgb:-); then moved=1; break; fi
-  sleep 0.2
-done
-[ -n "$moved" ] || fail "the picture does not change"
+# Frames go on: once the dots show, they move from one screenshot to the next.
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/a.png" x11_lit_between "$E2E_DIR/a.png" 0.0005 0.3 ||
+  fail "a share of $X11_LIT of the screen is lit, no dots"
+x11_wait_change "$X11_DRAW_SECONDS" "$E2E_DIR/a.png" "$E2E_DIR/b.png" || fail "the picture does not change"
 lit=$(x11_fraction_not_black "$E2E_DIR/b.png")
 awk -v f="$lit" 'BEGIN { exit !(f > 0.0005) }' || fail "a share of $lit of the screen is lit, no dots"
 kill -0 "$E2E_PID" 2>/dev/null || fail "the saver ended: $(cat "$E2E_DIR/vornel.out")"

@@ -54,12 +54,9 @@ started_as_nobody() {
 
 started_as_nobody xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
 E2E_PIDS+=($!)
-ready=
-for i in $(seq 1 100); do
-  as_nobody xscreensaver-command -time >/dev/null 2>&1 && { ready=1; break; }
-  sleep 0.1
-done
-[ -n "$ready" ] || fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+answers() { as_nobody xscreensaver-command -time >/dev/null 2>&1; }
+x11_wait_for daemon "$X11_WINDOW_SECONDS" answers ||
+  fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
 
 started_as_nobody xscreensaver-settings >"$E2E_DIR/settings.log" 2>&1 &
 settings_pid=$!
@@ -74,13 +71,9 @@ vornel_windows() {
     echo "$w $X"
   done
 }
-main=
-for i in $(seq 1 600); do
-  main=$(vornel_windows | awk '$2 == 0 { print $1; exit }')
-  [ -n "$main" ] && break
-  sleep 0.1
-done
-[ -n "$main" ] || fail "no settings window with Vornel selected: $(tail -n5 "$E2E_DIR/settings.log")"
+main_window() { main=$(vornel_windows | awk '$2 == 0 { print $1; exit }'); [ -n "$main" ]; }
+x11_wait_for window "$X11_WINDOW_SECONDS" main_window ||
+  fail "no settings window with Vornel selected: $(tail -n5 "$E2E_DIR/settings.log")"
 
 # lit FILE GEOMETRY: how many pixels of that part of the screenshot are lit.
 lit() {
@@ -90,27 +83,31 @@ lit() {
 # The preview (in the main window's right half) runs with XScreenSaver's window and no option:
 # the panel's defaults, hundreds of particles, not the one dot of the empty settings file.
 preview_lit=0
-for i in $(seq 1 60); do
-  sleep 0.5
-  x11_shot "$E2E_DIR/main.png"
-  preview_lit=$(lit "$E2E_DIR/main.png" 660x370+485+112)
-  [ "$preview_lit" -ge 1500 ] && break
-done
-[ "$preview_lit" -ge 1500 ] || fail "the preview shows $preview_lit lit pixels"
+previewed() { preview_lit=$(lit "$1" 660x370+485+112); [ "$preview_lit" -ge 1500 ]; }
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/main.png" previewed "$E2E_DIR/main.png" ||
+  fail "the preview shows $preview_lit lit pixels"
 
 # Vornel's settings page, from the main window's "Settings..." button. Without a window manager
 # it opens beside the main window, off this screen, and is moved onto it.
 xdotool mousemove --window "$main" 982 630 click 1
-page=
-for i in $(seq 1 100); do
-  page=$(vornel_windows | awk '$2 != 0 { print $1; exit }')
-  [ -n "$page" ] && break
-  sleep 0.1
-done
-[ -n "$page" ] || fail "the Settings button opened no settings page"
+page_window() { page=$(vornel_windows | awk '$2 != 0 { print $1; exit }'); [ -n "$page" ]; }
+x11_wait_for window "$X11_WINDOW_SECONDS" page_window || fail "the Settings button opened no settings page"
 xdotool windowmove "$page" 600 500
-sleep 1
-x11_shot "$E2E_DIR/page.png"
+# page_shown FILE: the page is at its new place and has drawn itself there, over the main window
+# (most of the controls' part of the screen no longer shows what the main window showed there).
+page_shown() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW changed
+  eval "$(xdotool getwindowgeometry --shell "$page")"
+  [ "$X,$Y" = 600,500 ] || return 1
+  convert "$1" -crop 560x230+620+530 +repage "$E2E_DIR/part.png"
+  convert "$E2E_DIR/main.png" -crop 560x230+620+530 +repage "$E2E_DIR/main-part.png"
+  changed=$(compare -metric AE "$E2E_DIR/part.png" "$E2E_DIR/main-part.png" null: 2>&1 || true)
+  [ "${changed%% *}" -gt $((560 * 230 / 2)) ] 2>/dev/null
+}
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/page.png" page_shown "$E2E_DIR/page.png" ||
+  fail "the settings page did not show at its new place"
+controls=$(lit "$E2E_DIR/page.png" 560x230+620+530)
+[ "$controls" -ge 20000 ] || fail "the settings page shows no controls ($controls lit pixels)"
 # A copy for a person to look at.
 cp "$E2E_DIR/page.png" "$E2E_BIN/../xscreensaver-settings-page.png" 2>/dev/null || true
 
@@ -123,19 +120,12 @@ ticked "$E2E_DIR/page.png" 42 177 || fail "Trails is not shown ticked: $(colour 
 ticked "$E2E_DIR/page.png" 111 177 || fail "Collisions is not shown ticked"
 ! ticked "$E2E_DIR/page.png" 210 177 || fail "Line up is shown ticked"
 ! ticked "$E2E_DIR/page.png" 37 245 || fail "Show frame rate is shown ticked"
-controls=$(lit "$E2E_DIR/page.png" 560x230+620+530)
-[ "$controls" -ge 20000 ] || fail "the settings page shows no controls ($controls lit pixels)"
 
-# wait_ticked X Y STATE: waits (at most 20 s) until the page's point at X Y is ticked ("yes")
-# or not ("no"), as a check box or a highlighted menu row shows it.
-wait_ticked() {
-  local i
-  for i in $(seq 1 100); do
-    x11_shot "$E2E_DIR/changed.png"
-    if ticked "$E2E_DIR/changed.png" "$1" "$2"; then [ "$3" = yes ] && return 0; else [ "$3" = no ] && return 0; fi
-    sleep 0.2
-  done
-  return 1
+# wait_ticked X Y STATE: waits until the page's point at X Y is ticked ("yes") or not ("no"),
+# as a check box or a highlighted menu row shows it.
+wait_ticked() { x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/changed.png" ticked_is "$@"; }
+ticked_is() {
+  if ticked "$E2E_DIR/changed.png" "$1" "$2"; then [ "$3" = yes ]; else [ "$3" = no ]; fi
 }
 # Changes: the particle slider's trough, a collision phase more, "Bounce off the edges" from the
 # edge menu (once it has opened, with the current mode highlighted), the frame rate; then Save.
@@ -155,11 +145,8 @@ saved_command() {
     "$install/home/.xscreensaver" 2>/dev/null || true
 }
 saved=
-for i in $(seq 1 100); do
-  saved=$(saved_command)
-  [[ "$saved" == *--fps* ]] && break
-  sleep 0.1
-done
+saved_fps() { saved=$(saved_command); [[ "$saved" == *--fps* ]]; }
+x11_wait_for file "$X11_WINDOW_SECONDS" saved_fps || true
 [[ "$saved" =~ ^vornel\ --root\ --particles\ ([0-9]+)\ --collision-phases\ 2\ --bounce\ --fps$ ]] ||
   fail "~/.xscreensaver holds '$saved'"
 particles=${BASH_REMATCH[1]}
@@ -169,31 +156,31 @@ particles=${BASH_REMATCH[1]}
 preview=$(pgrep -P "$settings_pid" || true)
 kill "$settings_pid"
 x11_wait_exit "$settings_pid" 10 || fail "the settings program did not end"
-for p in $preview; do
-  for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
-done
+previews_gone() {
+  local p
+  for p in $preview; do x11_gone "$p" || return 1; done
+}
+x11_wait_for exit "$X11_DRAW_SECONDS" previews_gone || fail "the preview outlived the settings program"
 
 # The daemon runs what was saved: read back from the process it started.
 as_nobody xscreensaver-command -activate >/dev/null
+# The daemon logs the fork, after which its child still runs the daemon's own program until it
+# has executed the saver.
 pid=
-for i in $(seq 1 100); do
+started() {
   pid=$(sed -n 's/.* forked "vornel.*" in pid \([0-9]*\) .*/\1/p' "$E2E_DIR/xscreensaver.log" | tail -n1)
-  [ -n "$pid" ] && break
-  sleep 0.1
-done
-[ -n "$pid" ] || fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+  [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$hacks/vornel" ]
+}
+x11_wait_for daemon "$X11_WINDOW_SECONDS" started ||
+  fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log"); pid ${pid:-none} runs $(readlink "/proc/${pid:-0}/exe" 2>/dev/null)"
 args=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ $//') || true
 [ "$args" = "$saved" ] || fail "the daemon ran '$args', not '$saved'"
 tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' || fail "the daemon gave the saver no window"
 shown=0
-for i in $(seq 1 60); do
-  sleep 0.5
-  kill -0 "$pid" 2>/dev/null || fail "the saver ended: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
-  x11_shot "$E2E_DIR/active.png"
-  shown=$(lit "$E2E_DIR/active.png" 1280x1024+0+0)
-  [ "$shown" -ge 2000 ] && break
-done
-[ "$shown" -ge 2000 ] || fail "the blanked screen shows $shown lit pixels"
+blanked() { shown=$(lit "$1" 1280x1024+0+0); [ "$shown" -ge 2000 ] || x11_gone "$pid"; }
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/active.png" blanked "$E2E_DIR/active.png" ||
+  fail "the blanked screen shows $shown lit pixels"
+kill -0 "$pid" 2>/dev/null || fail "the saver ended: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
 as_nobody xscreensaver-command -deactivate >/dev/null
 as_nobody xscreensaver-command -exit >/dev/null 2>&1 || true
 echo "ok: preview $preview_lit lit pixels; saved and run: $args; $shown pixels lit"

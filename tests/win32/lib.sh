@@ -16,10 +16,10 @@ W32_PIDS=()
 
 w32_cleanup() {
   local pid
-  for pid in "${W32_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  x11_end_own "${W32_PIDS[@]}"
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
   for pid in "${W32_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if [ -n "${XVFB_PID:-}" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+  if [ -n "${XVFB_PID:-}" ]; then x11_end_own "$XVFB_PID"; wait "$XVFB_PID" 2>/dev/null || true; fi
   [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
 }
 trap w32_cleanup EXIT
@@ -53,23 +53,13 @@ w32_start() {
   mkdir -p "$APP_DIR"
   cp "$W32_SCR" "$APP_DIR/Vornel.scr"
   INI="$APP_DIR/Vornel.ini"
-  exec {fd}>"$E2E_DIR/display"
-  # -noreset: by default the server resets when its last client leaves, and refuses connections
-  # while it does, for longer on a loaded machine; a program started just after the previous one
-  # ended (or after the set-up's own clients) could then not open the display. A desktop always
-  # has a client connected; so has this display, in effect.
-  Xvfb -displayfd "$fd" -screen 0 "${size}x24" -nolisten tcp -noreset >"$E2E_DIR/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  exec {fd}>&-
-  x11_wait_for xvfb "$X11_WINDOW_SECONDS" test -s "$E2E_DIR/display" ||
-    fail "Xvfb did not start: $(cat "$E2E_DIR/xvfb.log")"
-  export DISPLAY=":$(head -n1 "$E2E_DIR/display")"
-  x11_wait_for xvfb "$X11_WINDOW_SECONDS" w32_answers || fail "display $DISPLAY does not answer"
+  x11_xvfb "$E2E_DIR/display" "$size"
+  XVFB_PID=$X11_XVFB_PID
+  x11_xvfb_wait "$E2E_DIR/display"
+  export DISPLAY=$X11_XVFB_DISPLAY
   # The Wine server of this prefix is started now, so that the first program's start is quick.
   wineserver -p 30
 }
-
-w32_answers() { xdpyinfo >/dev/null 2>&1; }
 
 # w32_launch ARGS...: starts the copied saver under Wine in the background; its pid is in E2E_PID.
 w32_launch() {

@@ -9,10 +9,6 @@ source "$W32_LIB"
 # to use RandR, Wine reads Xinerama and reports both, the primary (Xinerama's first head, the
 # right half here) at the origin and the other left of it.
 w32_start 1600x600
-# The monitors last while a client is connected: when the last one leaves, the server resets.
-xev -root -event property >/dev/null 2>&1 &
-W32_PIDS+=($!)
-sleep 0.2
 xrandr --setmonitor right 800/211x600/158+800+0 none >/dev/null
 xrandr --setmonitor left 800/211x600/158+0+0 screen >/dev/null
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1 ||
@@ -34,6 +30,16 @@ brightest() {
   convert "$1" -crop "$2" +repage -separate -evaluate-sequence max -format '%[fx:int(maxima*255)]' info:
 }
 
+# painted FILE: particles on the primary monitor, in X's right half (their share in $lit), the
+# other monitor black.
+painted() {
+  lit=$(convert "$1" -crop 800x600+800+0 +repage -colorspace RGB -separate \
+    -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:)
+  awk -v f="$lit" 'BEGIN { exit !(f > 0 && f < 0.1) }' && [ "$(brightest "$1" 800x600+0+0)" = 0 ]
+}
+invisible() { [ "$(x11_pointer_pixels)" = 0 ]; }
+no_window() { [ "$(x11_count_windows '^Vornel')" = 0 ]; }
+
 # Two hundred particles that only drift.
 x11_settings "$INI" 199 0 0 0 0 0 0 0 1 1 0
 for clicked in cover saver; do
@@ -52,32 +58,22 @@ for clicked in cover saver; do
   (( exstyle & 0x8 )) || fail "the cover is not topmost: $cover"
   (( exstyle & 0x80 )) || fail "the cover is not a tool window (it would have a task-bar button): $cover"
 
-  # Particles on the primary, in X's right half; the other monitor black, and still covered a
-  # while later.
+  # Both windows painted: particles on the primary, black on the other; still covered a while
+  # later (a check that the cover does not go, over a fixed time).
   lit=0
-  for i in $(seq 1 $((X11_WINDOW_SECONDS * 4))); do
-    x11_shot "$E2E_DIR/both.png"
-    lit=$(convert "$E2E_DIR/both.png" -crop 800x600+800+0 +repage -colorspace RGB -separate \
-      -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:)
-    awk -v f="$lit" 'BEGIN { exit !(f > 0) }' && break
-    sleep 0.25
-  done
-  awk -v f="$lit" 'BEGIN { exit !(f > 0 && f < 0.1) }' || fail "no particles on the primary monitor: $lit lit"
-  [ "$(brightest "$E2E_DIR/both.png" 800x600+0+0)" = 0 ] || fail "the other monitor is not black"
+  x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/both.png" painted "$E2E_DIR/both.png" || {
+    awk -v f="$lit" 'BEGIN { exit !(f > 0 && f < 0.1) }' || fail "no particles on the primary monitor: $lit lit"
+    fail "the other monitor is not black"
+  }
   sleep 1
   [ "$(x11_count_windows '^Vornel cover$')" = 1 ] || fail "the cover went away while the saver runs"
   xdotool mousemove 400 300
-  sleep 0.3
-  x11_pointer_pixels >/dev/null   # built before it counts
-  [ "$(x11_pointer_pixels)" = 0 ] || fail "the pointer shows over the cover"
+  x11_pointer_pixels >/dev/null   # built before the wait starts
+  x11_wait_for pointer "$X11_DRAW_SECONDS" invisible || fail "the pointer shows over the cover"
   [ "$clicked" = saver ] && xdotool mousemove 1200 300
   xdotool click 1
   x11_wait_exit "$E2E_PID" 10 || fail "the saver still runs 10 s after a click on the $clicked"
   [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after the click on the $clicked"
-  for i in $(seq 1 40); do
-    [ "$(x11_count_windows '^Vornel')" = 0 ] && break
-    sleep 0.05
-  done
-  [ "$(x11_count_windows '^Vornel')" = 0 ] || fail "windows outlived the saver (click on the $clicked)"
+  x11_wait_for window "$X11_WINDOW_SECONDS" no_window || fail "windows outlived the saver (click on the $clicked)"
 done
 echo "ok: saver on the primary monitor ($lit lit), the other black, a click on either ends it"

@@ -20,6 +20,7 @@ launch_system() {
 
 launch_system /c
 x11_wait_window '^Vornel$' >/dev/null || fail "no dialog: $(cat "$E2E_DIR/vornel.out")"
+w32_wait_dialog Vornel || fail "the spy finds no dialog"
 [ ! -e "$system32/Vornel.ini" ] || fail "the dialog's start made a settings file in the system folder"
 w32_replace_text Vornel 116 2
 w32_click_control Vornel 110
@@ -35,13 +36,11 @@ x11_settings "$roaming" 2 0 0 0 0 0 0 0 1 1 0
 launch_system /s
 x11_wait_window '^Vornel$' >/dev/null || fail "no saver window"
 blobs=0
-for i in $(seq 1 100); do
-  x11_shot "$E2E_DIR/run.png"
-  blobs=$(w32_blobs "$E2E_DIR/run.png")
-  [ "$blobs" -ge 2 ] && break
-  sleep 0.1
-done
-[ "$blobs" -ge 2 ] && [ "$blobs" -le 3 ] || fail "$blobs spots, not the 3 particles of the user's file"
+# Dots that touch merge into one spot.
+spots() { blobs=$(w32_blobs "$1"); [ "$blobs" -ge 2 ]; }
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/run.png" spots "$E2E_DIR/run.png" ||
+  fail "$blobs spots, not the 3 particles of the user's file"
+[ "$blobs" -le 3 ] || fail "$blobs spots, not the 3 particles of the user's file"
 xdotool mousemove 400 300 click 1
 x11_wait_exit "$E2E_PID" 10 || fail "the saver did not end after a click"
 [ ! -e "$system32/Vornel.ini" ] || fail "the saver made a settings file in the system folder"

@@ -19,7 +19,8 @@ for c in "${cases[@]}"; do
   wine "$W32_VETO" "$class" "$APP_DIR/Vornel.scr" "$arg" >>"$E2E_DIR/vornel.out" 2>&1 &
   E2E_PID=$!
   W32_PIDS+=("$E2E_PID")
-  wid=$(x11_wait_window '^Vornel$') || fail "$class refused: no window titled Vornel"
+  x11_wait_window '^Vornel$' >/dev/null || fail "$class refused: no window titled Vornel"
+  w32_wait_dialog Vornel || fail "$class refused: the spy finds no box"
   # The saver window and the dialog have that title too: the box must be the only one.
   box=$(w32_spy windows Vornel)
   [ "$(wc -l <<<"$box")" = 1 ] || fail "$class refused: more than one window: $box"

@@ -7,13 +7,16 @@
 # The bounds cost nothing when the event comes; they are several times the slowest wait seen in
 # runs of every end-to-end test with all processors kept busy by stress-ng (scripts/test-load,
 # which X11_WAIT_LOG below serves), in the normal and the sanitized build and under Wine:
-# X11_WINDOW_SECONDS: a window to appear (slowest seen 1.3 s; 2.9 s under Wine, which sets 60).
+# X11_WINDOW_SECONDS: a window to appear (slowest seen 1.3 s, 2.4 s with the tests and the load
+# confined to two processors; 2.9 s under Wine, which sets 60).
 # X11_DRAW_SECONDS: a program to put its picture on the screen once it runs, or to change it
-# (slowest seen 5.0 s, XScreenSaver starting the saver and its first frame).
+# (slowest seen 5.0 s, XScreenSaver starting the saver and its first frame; on two processors
+# 13.3 s, XScreenSaver starting two sanitized copies, and 16.7 s for the frame-rate box's first
+# figures, a second after 600 particles' first frame).
 
 X11_CLIENTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 X11_WINDOW_SECONDS=${X11_WINDOW_SECONDS:-30}
-X11_DRAW_SECONDS=${X11_DRAW_SECONDS:-20}
+X11_DRAW_SECONDS=${X11_DRAW_SECONDS:-60}
 X11_LIT=
 
 # x11_clock: the wall clock in microseconds, read without starting a process.
@@ -53,6 +56,31 @@ x11_wait_for() {
   return 1
 }
 
+# x11_xvfb FILE WxH: starts an Xvfb of that size on a display it picks itself, which it writes
+# to FILE (its complaints go to FILE.log); its pid is in $X11_XVFB_PID, for the caller's clean-up
+# to end. Then x11_xvfb_wait FILE waits until the display answers and puts it (":N") in
+# $X11_XVFB_DISPLAY. Call both directly, not in $(...).
+# -noreset: by default the server resets when its last client leaves, and refuses connections
+# while it does, for longer on a loaded machine; a program started just after the previous one
+# ended (or after the set-up's own clients) could then not open the display, and what a test set
+# on the server (RandR monitors) would be gone. A desktop always has a client connected; so has
+# this display, in effect.
+x11_xvfb() {
+  local fd
+  exec {fd}>"$1"
+  Xvfb -displayfd "$fd" -screen 0 "${2}x24" -nolisten tcp -noreset >"$1.log" 2>&1 &
+  X11_XVFB_PID=$!
+  exec {fd}>&-
+}
+x11_xvfb_wait() {
+  x11_wait_for xvfb "$X11_WINDOW_SECONDS" test -s "$1" || fail "Xvfb did not start: $(cat "$1.log")"
+  X11_XVFB_DISPLAY=":$(head -n1 "$1")"
+  x11_wait_for xvfb "$X11_WINDOW_SECONDS" x11_answers "$X11_XVFB_DISPLAY" ||
+    fail "display $X11_XVFB_DISPLAY does not answer"
+}
+# x11_answers DISPLAY: the X server of that display accepts a client.
+x11_answers() { DISPLAY=$1 xdpyinfo >/dev/null 2>&1; }
+
 # x11_visible_window TITLE_REGEX: prints the id of the first visible window so named, if any.
 x11_visible_window() {
   local wid
@@ -88,6 +116,29 @@ x11_wait_exit() {
   done
   x11_note exit "$start" timeout
   return 1
+}
+
+# x11_end_own PID...: sends SIGTERM to those of the processes that still run and descend from
+# this shell, for a clean-up. A process that ended long ago may have left its number to another
+# by now (on a busy machine the numbers go round within a minute), which a plain kill would end:
+# another test's display or saver, or anyone's compiler.
+x11_end_own() {
+  local pid p depth key value
+  for pid in "$@"; do
+    p=$pid
+    # Up the chain of parents (a few steps: strace's child, say) to this shell.
+    for ((depth = 0; depth < 8; depth++)); do
+      value=
+      # (A process that has just ended takes its file with it.)
+      while read -r key value; do [ "$key" = PPid: ] && break; value=; done 2>/dev/null <"/proc/$p/status" || true
+      [ -n "$value" ] && [ "$value" != 0 ] || break
+      if [ "$value" = "$$" ]; then
+        kill "$pid" 2>/dev/null || true
+        break
+      fi
+      p=$value
+    done
+  done
 }
 
 # x11_gone PID: the process (not necessarily a child of this shell) has ended.
