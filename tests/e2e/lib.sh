@@ -124,3 +124,19 @@ host_window() {
   x11_host_window "$@"
   E2E_PIDS+=("$HOST_PID")
 }
+
+# xscreensaver_config FILE COMMAND: an XScreenSaver settings file whose only hack is COMMAND,
+# selected in "one" mode, without lock, fades or splash, and with a timeout long enough that
+# only the test's own -activate starts it.
+xscreensaver_config() {
+  cat >"$1" <<EOF_CONFIG
+mode: one
+selected: 0
+lock: False
+fade: False
+unfade: False
+splash: False
+timeout: 0:30:00
+programs: $2
+EOF_CONFIG
+}

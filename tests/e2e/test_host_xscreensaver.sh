@@ -40,16 +40,7 @@ chmod 700 "$install/run"
 # One particle in the user's own settings file: under XScreenSaver, what its panel shows runs, and
 # the panel shows the defaults for every control left alone.
 x11_settings "$install/home/.config/vornel/Vornel.ini" 0 0 -1 0 0 0 0 0 0 1 0
-cat >"$install/home/.xscreensaver" <<EOF_CONFIG
-mode: one
-selected: 0
-lock: False
-fade: False
-unfade: False
-splash: False
-timeout: 0:30:00
-programs: $command
-EOF_CONFIG
+xscreensaver_config "$install/home/.xscreensaver" "$command"
 [ "$user_id" = "$(id -u)" ] || chown -R nobody:nogroup "$install/home" "$install/run"
 
 # The daemon puts its own hacks' folder (/usr/libexec/xscreensaver) first in the hacks' PATH;

@@ -28,16 +28,7 @@ chmod 644 "$E2E_DIR/Vornel.ini"
 home=$E2E_DIR/home
 mkdir -p "$home" "$E2E_DIR/userrun"
 chmod 700 "$E2E_DIR/userrun"
-cat >"$home/.xscreensaver" <<EOF_CONFIG
-mode: one
-selected: 0
-lock: False
-fade: False
-unfade: False
-splash: False
-timeout: 0:30:00
-programs: $E2E_DIR/vornel --root
-EOF_CONFIG
+xscreensaver_config "$home/.xscreensaver" "$E2E_DIR/vornel --root"
 # The program's full path: the daemon puts its own hacks' folder first in the hacks' PATH, where
 # an installed copy may be.
 [ "$user_id" = "$(id -u)" ] || chown -R nobody:nogroup "$home" "$E2E_DIR/userrun"

@@ -27,16 +27,7 @@ mkdir -p "$config" "$install/home" "$install/run"
 cp /usr/share/xscreensaver/config/* "$config/"
 cp "$install/usr/share/xscreensaver/config/vornel.xml" "$config/"
 # Only Vornel in the user's list, so it is the one selected and the one the daemon runs.
-cat >"$install/home/.xscreensaver" <<EOF_CONFIG
-mode: one
-selected: 0
-lock: False
-fade: False
-unfade: False
-splash: False
-timeout: 0:30:00
-programs: vornel --root
-EOF_CONFIG
+xscreensaver_config "$install/home/.xscreensaver" "vornel --root"
 chmod -R a+rX "$install"
 chmod 700 "$install/run"
 chown -R nobody:nogroup "$install/home" "$install/run"
