@@ -154,33 +154,8 @@ VORNEL_AVX2 inline Sums BlockSums(const GravityColumns& c, const Pulled& p, int 
   return s;
 }
 
-template <bool Wrap, bool LineUp>
-VORNEL_AVX2 void Blocks(const GravityColumns& c, int firstBlock, int endBlock) {
-  const __m256 laneIndex = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  for (int b = firstBlock; b < endBlock; ++b) {
-    const int i0 = b * GravityBlock;
-    const int iEnd = i0 + GravityBlock < c.Count ? i0 + GravityBlock : c.Count;
-    Pulled p;
-    p.X = _mm256_loadu_ps(c.X + i0);
-    p.Y = _mm256_loadu_ps(c.Y + i0);
-    p.Mass = _mm256_loadu_ps(c.Mass + i0);
-    p.Phase = _mm256_loadu_ps(c.Phase + i0);
-    p.Index = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(i0)), laneIndex);
-    p.XD[0] = _mm256_cvtps_pd(Half<0>(p.X));
-    p.XD[1] = _mm256_cvtps_pd(Half<1>(p.X));
-    p.YD[0] = _mm256_cvtps_pd(Half<0>(p.Y));
-    p.YD[1] = _mm256_cvtps_pd(Half<1>(p.Y));
-    // Most blocks never meet a guard: the unguarded steps then give the guarded bits. A
-    // non-finite sum shows that some step of the block would have been skipped.
-    Sums s = BlockSums<Wrap, LineUp, false>(c, p, i0, iEnd);
-    if (!AllFinite(s)) s = BlockSums<Wrap, LineUp, true>(c, p, i0, iEnd);
-    // The lanes hold singles' values, so this conversion is exact.
-    _mm256_storeu_ps(c.AX + i0, _mm256_set_m128(_mm256_cvtpd_ps(s.AX[1]), _mm256_cvtpd_ps(s.AX[0])));
-    _mm256_storeu_ps(c.AY + i0, _mm256_set_m128(_mm256_cvtpd_ps(s.AY[1]), _mm256_cvtpd_ps(s.AY[0])));
-  }
-}
-
-// The block's particles as both sides of a tile read them: lane k holds particle b0 + k.
+// The block's particles as the block kernel and both sides of a tile read them: lane k holds
+// particle b0 + k.
 VORNEL_AVX2 inline Pulled LoadBlock(const GravityColumns& c, int b0) {
   const __m256 laneIndex = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   Pulled p;
@@ -194,6 +169,22 @@ VORNEL_AVX2 inline Pulled LoadBlock(const GravityColumns& c, int b0) {
   p.YD[0] = _mm256_cvtps_pd(Half<0>(p.Y));
   p.YD[1] = _mm256_cvtps_pd(Half<1>(p.Y));
   return p;
+}
+
+template <bool Wrap, bool LineUp>
+VORNEL_AVX2 void Blocks(const GravityColumns& c, int firstBlock, int endBlock) {
+  for (int b = firstBlock; b < endBlock; ++b) {
+    const int i0 = b * GravityBlock;
+    const int iEnd = i0 + GravityBlock < c.Count ? i0 + GravityBlock : c.Count;
+    const Pulled p = LoadBlock(c, i0);
+    // Most blocks never meet a guard: the unguarded steps then give the guarded bits. A
+    // non-finite sum shows that some step of the block would have been skipped.
+    Sums s = BlockSums<Wrap, LineUp, false>(c, p, i0, iEnd);
+    if (!AllFinite(s)) s = BlockSums<Wrap, LineUp, true>(c, p, i0, iEnd);
+    // The lanes hold singles' values, so this conversion is exact.
+    _mm256_storeu_ps(c.AX + i0, _mm256_set_m128(_mm256_cvtpd_ps(s.AX[1]), _mm256_cvtpd_ps(s.AX[0])));
+    _mm256_storeu_ps(c.AY + i0, _mm256_set_m128(_mm256_cvtpd_ps(s.AY[1]), _mm256_cvtpd_ps(s.AY[0])));
+  }
 }
 
 VORNEL_AVX2 inline Sums LoadSums(const GravityColumns& c, int b0) {
