@@ -94,16 +94,22 @@ bool AllFinite(const Lanes& s) {
   return finite;
 }
 
+// The block's particles from b0 on into the lanes, as the block kernel and both sides of a
+// tile read them.
+inline void LoadLanes(const GravityColumns& c, int b0, Lanes& lanes) {
+  std::copy(c.X + b0, c.X + b0 + L, lanes.x);
+  std::copy(c.Y + b0, c.Y + b0 + L, lanes.y);
+  std::copy(c.Mass + b0, c.Mass + b0 + L, lanes.mass);
+  std::copy(c.Phase + b0, c.Phase + b0 + L, lanes.phase);
+}
+
 template <bool Wrap, bool LineUp>
 void Blocks(const GravityColumns& c, int firstBlock, int endBlock) {
   for (int b = firstBlock; b < endBlock; ++b) {
     const int i0 = b * L;
     const int iEnd = std::min(i0 + L, c.Count);
     Lanes s;
-    std::copy(c.X + i0, c.X + i0 + L, s.x);
-    std::copy(c.Y + i0, c.Y + i0 + L, s.y);
-    std::copy(c.Mass + i0, c.Mass + i0 + L, s.mass);
-    std::copy(c.Phase + i0, c.Phase + i0 + L, s.phase);
+    LoadLanes(c, i0, s);
     // Most blocks never meet a guard: the unguarded steps then give the guarded bits.
     BlockSums<Wrap, LineUp, false>(c, i0, iEnd, s);
     if (!AllFinite(s)) BlockSums<Wrap, LineUp, true>(c, i0, iEnd, s);
@@ -213,10 +219,7 @@ GravityRootCount Pairs(const GravityColumns& c, int firstRow, int endRow, int fi
     const int b0 = b * L;
     const int bEnd = std::min(b0 + L, c.Count);
     Lanes q;
-    std::copy(c.X + b0, c.X + b0 + L, q.x);
-    std::copy(c.Y + b0, c.Y + b0 + L, q.y);
-    std::copy(c.Mass + b0, c.Mass + b0 + L, q.mass);
-    std::copy(c.Phase + b0, c.Phase + b0 + L, q.phase);
+    LoadLanes(c, b0, q);
     LoadSums(c, b0, q.ax, q.ay);
     for (int a = firstRow; a < std::min(endRow, b + 1); ++a) {
       if (a == b) {
