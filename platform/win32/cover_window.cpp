@@ -7,18 +7,6 @@ namespace {
 
 constexpr wchar_t ClassName[] = L"VornelCoverWindow";
 
-void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
-  WNDCLASSEXW wc{};
-  if (GetClassInfoExW(instance, ClassName, &wc)) return;
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = procedure;
-  wc.hInstance = instance;
-  // The class's brush paints the whole window: there is nothing else to draw.
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  wc.lpszClassName = ClassName;
-  RegisterClassExW(&wc);
-}
-
 BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
   auto& monitors = *reinterpret_cast<std::vector<MonitorRect>*>(data);
   MONITORINFO info{};
@@ -43,7 +31,7 @@ std::vector<MonitorRect> Monitors() {
 CoverWindow::CoverWindow(HINSTANCE instance, const MonitorRect& where, const Pointers& pointers,
                          std::function<void()> onPress)
     : pointers_(pointers), onPress_(std::move(onPress)) {
-  RegisterClassOnce(instance, &ObjectWindowProcedure<CoverWindow>);
+  RegisterBlackWindowClass(instance, ClassName, &ObjectWindowProcedure<CoverWindow>);
   // As the saver window: no task-bar button, above every other window. Not activated: the
   // saver window, made after the covers, takes the focus.
   hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, ClassName, CoverWindowTitle, WS_POPUP, where.X,

@@ -24,6 +24,19 @@ HCURSOR LoadBlankPointer(HINSTANCE instance) {
   return cursor;
 }
 
+void RegisterBlackWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSEXW wc{};
+  if (GetClassInfoExW(instance, name, &wc)) return;
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = instance;
+  // The class's brush paints the whole window black: a cover has nothing else to draw, and
+  // the saver window's bitmap covers it.
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+}
+
 bool HandleSaverInput(UINT message, LPARAM lParam, const Pointers& pointers,
                       const std::function<void()>& onPress, LRESULT& result) {
   switch (message) {

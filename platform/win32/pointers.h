@@ -28,6 +28,10 @@ struct Pointers {
 /// hot spot at the top left. Nothing when the resource cannot be loaded.
 HCURSOR LoadBlankPointer(HINSTANCE instance);
 
+/// Registers, once per process, the window class name with the procedure and a black
+/// background brush, as the saver window and the covers of the other monitors use it.
+void RegisterBlackWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure);
+
 /// What the saver window and the covers of the other monitors do alike: the blank pointer over
 /// them (or the hourglass), onPress for any mouse button pressed over them, and no close on
 /// Alt+F4 or any other request, since only a click ends the saver. True, with the window

@@ -10,17 +10,6 @@ namespace {
 
 constexpr wchar_t ClassName[] = L"VornelSaverWindow";
 
-void RegisterClassOnce(HINSTANCE instance, WNDPROC procedure) {
-  WNDCLASSEXW wc{};
-  if (GetClassInfoExW(instance, ClassName, &wc)) return;
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = procedure;
-  wc.hInstance = instance;
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  wc.lpszClassName = ClassName;
-  RegisterClassExW(&wc);
-}
-
 }  // namespace
 
 SaverWindow::SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const Pointers& pointers,
@@ -38,7 +27,7 @@ SaverWindow::SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const
   info_.bmiHeader.biBitCount = 32;
   info_.bmiHeader.biCompression = BI_RGB;
 
-  RegisterClassOnce(instance, &ObjectWindowProcedure<SaverWindow>);
+  RegisterBlackWindowClass(instance, ClassName, &ObjectWindowProcedure<SaverWindow>);
   // A tool window has no task-bar button; topmost keeps it over the task bar and every other
   // window, which is what covering the screen means here.
   hwnd_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, ClassName, L"Vornel", WS_POPUP, x, y, w, h,
