@@ -84,14 +84,19 @@ void BM_GravityReference(benchmark::State& state) {
   SetPairRate(state, static_cast<double>(n) * (n - 1));
 }
 
-// Arguments: particles, threads (0: all), kernel (0 automatic, 1 portable), pairs (0 as the
-// saver chooses, 1 ordered, 2 shared), WrapScreen (0 or 1). Wall time is the figure; the CPU
-// column is the whole process's processor time, all threads together. "second" is the share of
-// the shared pairs whose two offsets differed and took a second root (only the wrap has any).
+// Arguments: particles, threads (0: all), kernel (0 automatic, 1 portable, 2 AVX2, 3 AVX-512),
+// pairs (0 as the saver chooses, 1 ordered, 2 shared), WrapScreen (0 or 1). Wall time is the
+// figure; the CPU column is the whole process's processor time, all threads together. "second"
+// is the share of the shared pairs whose two offsets differed and took a second root (only the
+// wrap has any); "product" is 1 where the mass ratios were products with reciprocals.
 void BM_Gravity(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   sim::SetGravityThreads(static_cast<int>(state.range(1)));
-  sim::SetGravityPath(state.range(2) == 1 ? sim::GravityPath::Portable : sim::GravityPath::Auto);
+  const std::int64_t kernel = state.range(2);
+  sim::SetGravityPath(kernel == 1   ? sim::GravityPath::Portable
+                      : kernel == 2 ? sim::GravityPath::Avx2
+                      : kernel == 3 ? sim::GravityPath::Avx512
+                                    : sim::GravityPath::Auto);
   const std::int64_t pairs = state.range(3);
   sim::SetGravityPairs(pairs == 1   ? sim::GravityPairs::Ordered
                        : pairs == 2 ? sim::GravityPairs::Shared
@@ -109,7 +114,11 @@ void BM_Gravity(benchmark::State& state) {
   // Every case has the counter (0 without shared pairs): the CSV output needs the same columns.
   state.counters["second"] =
       roots.Pairs > 0 ? static_cast<double>(roots.SecondRoots) / static_cast<double>(roots.Pairs) : 0;
-  state.SetLabel(std::string(sim::ActiveGravityPath() == sim::GravityPath::Avx2 ? "avx2" : "portable") +
+  state.counters["product"] = sim::LastGravityRatioByProduct() ? 1 : 0;
+  const sim::GravityPath path = sim::ActiveGravityPath();
+  state.SetLabel(std::string(path == sim::GravityPath::Avx512 ? "avx512"
+                             : path == sim::GravityPath::Avx2 ? "avx2"
+                                                              : "portable") +
                  (roots.Pairs > 0 ? " shared" : " ordered"));
   sim::SetGravityThreads(0);
   sim::SetGravityPath(sim::GravityPath::Auto);
@@ -145,24 +154,29 @@ BENCHMARK(BM_GravityReference)
     ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
-// Every case (particles, threads, portable, wrap) with ordered pairs (the block kernel alone),
-// as the saver chooses, and shared wherever it does not choose them, side by side;
-// bench/gravity_pairs.sh compares them in turn.
+// Every case (particles, threads, wrap) with the AVX2 kernel's ordered pairs (the kernel
+// before AVX-512 and the shared roots), then the automatic kernel with ordered pairs, as the
+// saver chooses, and shared, side by side; and the portable kernel's cases. The scripts
+// bench/gravity_pairs.sh and bench/gravity_kernels.sh compare them in turn.
 void GravityCases(benchmark::internal::Benchmark* b) {
   const std::vector<std::vector<std::int64_t>> cases = {
-      {100, 1, 0, 0},   {100, 0, 0, 0},   {1000, 1, 0, 0},  {1000, 2, 0, 0},  {1000, 0, 0, 0},
-      {1000, 1, 0, 1},  {2000, 1, 0, 0},  {2000, 2, 0, 0},  {5000, 1, 0, 0},  {5000, 2, 0, 0},
-      {5000, 0, 0, 0},  {5000, 1, 0, 1},  {10000, 1, 0, 0}, {10000, 2, 0, 0}, {10000, 4, 0, 0},
-      {10000, 8, 0, 0}, {10000, 0, 0, 0}, {10000, 1, 0, 1}, {10000, 2, 0, 1}, {10000, 0, 0, 1},
-      {10000, 1, 1, 0}, {10000, 1, 1, 1}};
+      {100, 1, 0},   {100, 0, 0},   {1000, 1, 0},  {1000, 2, 0},  {1000, 0, 0},  {1000, 1, 1},
+      {2000, 1, 0},  {2000, 2, 0},  {5000, 1, 0},  {5000, 2, 0},  {5000, 4, 0},  {5000, 0, 0},
+      {5000, 1, 1},  {5000, 2, 1},  {5000, 0, 1},  {10000, 1, 0}, {10000, 2, 0}, {10000, 4, 0},
+      {10000, 8, 0}, {10000, 0, 0}, {10000, 1, 1}, {10000, 2, 1}, {10000, 4, 1}, {10000, 0, 1},
+      {1000, 2, 1},  {1000, 0, 1}};
   for (const std::vector<std::int64_t>& c : cases) {
-    for (std::int64_t pairs : {1, 0, 2}) b->Args({c[0], c[1], c[2], pairs, c[3]});
+    b->Args({c[0], c[1], 2, 1, c[2]});
+    for (std::int64_t pairs : {1, 0, 2}) b->Args({c[0], c[1], 0, pairs, c[2]});
+  }
+  for (std::int64_t wrap : {0, 1}) {
+    for (std::int64_t pairs : {1, 0, 2}) b->Args({10000, 1, 1, pairs, wrap});
   }
 }
 
 BENCHMARK(BM_Gravity)
     ->Name("ComputeGravity")
-    ->ArgNames({"n", "threads", "portable", "pairs", "wrap"})
+    ->ArgNames({"n", "threads", "kernel", "pairs", "wrap"})
     ->Apply(GravityCases)
     ->UseRealTime()->MeasureProcessCPUTime()
     ->ComputeStatistics("min", Fastest)

@@ -9,8 +9,8 @@
 #
 # Usage: bench/gravity_pairs.sh [ROUNDS] [CASE...]
 #   ROUNDS  runs per case (default 7)
-#   CASE    n/threads/portable/wrap, e.g. 10000/1/0/0 (threads 0: all); default: the issue's
-#           cases at 1000, 5000 and 10000 particles
+#   CASE    n/threads/kernel/wrap, e.g. 10000/1/0/0 (threads 0: all; kernel 0 automatic, 1
+#           portable); default: the cases at 1000, 5000 and 10000 particles
 #   VORNEL_BENCH  the benchmark program (default: build-rel/bin/vornel_bench, then build/...)
 #   PAIRS         the second of each pair: 0 as the saver chooses (default), 2 shared
 set -euo pipefail
@@ -34,10 +34,10 @@ fi
 
 echo "$(nproc) processors; load average before:$(uptime | sed 's/.*load average://')"
 second=$([ "${PAIRS:-0}" = 2 ] && echo "shared ms" || echo "chosen ms")
-printf '%-14s %10s %10s %8s %8s %8s\n' "n/thr/port/wr" "ordered ms" "$second" "median" "min" "max"
+printf '%-14s %10s %10s %8s %8s %8s\n' "n/thr/kern/wr" "ordered ms" "$second" "median" "min" "max"
 for c in "${cases[@]}"; do
-  IFS=/ read -r n threads portable wrap <<<"$c"
-  filter="ComputeGravity/n:$n/threads:$threads/portable:$portable/pairs:[1${PAIRS:-0}]/wrap:$wrap/"
+  IFS=/ read -r n threads kernel wrap <<<"$c"
+  filter="ComputeGravity/n:$n/threads:$threads/kernel:$kernel/pairs:[1${PAIRS:-0}]/wrap:$wrap/"
   ratios=()
   ordered=()
   chosen=()

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -74,6 +75,7 @@ struct GravityEngine {
   std::unique_ptr<BandProgress[]> progress;
   int progressCapacity = 0;
   GravityRootCount lastRoots;
+  bool lastByProduct = false;
   std::vector<float> x, y, mass, phase, ax, ay;
   std::vector<double> xPlus, xMinus, yPlus, yMinus;
   std::vector<detail::GravitySums> sums;
@@ -94,16 +96,34 @@ bool Avx2Present() {
   return usable;
 }
 
+bool Avx512Present() {
+  static const bool usable = detail::Avx512Usable();
+  return usable;
+}
+
 GravityPath Resolve(GravityPath requested) {
   if (requested == GravityPath::Portable || !Avx2Present()) return GravityPath::Portable;
-  return GravityPath::Avx2;
+  if (requested == GravityPath::Avx2 || !Avx512Present()) return GravityPath::Avx2;
+  return GravityPath::Avx512;
+}
+
+// Whether a kernel may form the mass ratios as products with reciprocals (the AVX-512 kernel
+// shows why that gives the quotients' bits): only when every ratio of two of these masses is a
+// normal single with room to spare. Every magnitude a finite normal single and the largest
+// below 2^124 times the smallest put every ratio between 2^-124 and 2^124, and four times it
+// (the wrap's factor) below 2^126, so no ratio is subnormal, infinite or undefined. Anything
+// else (a zero, a subnormal, an infinite or NaN mass, masses too far apart) keeps the divisions.
+bool RatiosAreNormal(float smallest, float largest) {
+  return smallest >= std::numeric_limits<float>::min() &&
+         largest <= std::numeric_limits<float>::max() &&
+         static_cast<double>(largest) < std::ldexp(static_cast<double>(smallest), 124);
 }
 
 // Copies the live population into columns, padded to whole blocks with particles of mass 1 at
 // the origin: nobody reads what the padding lanes compute. It is not always finite (a live
 // particle at the origin is at distance 0 from them), and then only costs the last block its
-// guarded second pass.
-void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewWidth,
+// guarded second pass. Returns whether the live masses allow ratios by products.
+bool FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewWidth,
                  std::int32_t viewHeight) {
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
   const std::size_t padded = static_cast<std::size_t>(blocks) * detail::GravityBlock;
@@ -124,9 +144,17 @@ void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
   e.xMinus.assign(wrap ? padded : 0, -static_cast<double>(viewWidth));
   e.yPlus.assign(wrap ? padded : 0, static_cast<double>(viewHeight));
   e.yMinus.assign(wrap ? padded : 0, -static_cast<double>(viewHeight));
+  // A NaN fails both comparisons and leaves the extremes alone: it is looked for apart.
+  float smallest = std::numeric_limits<float>::infinity();
+  float largest = 0;
+  bool nan = false;
   for (int i = 0; i < count; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     const Particle& p = w.Particles[k];
+    const float magnitude = std::fabs(p.Mass);
+    smallest = std::min(smallest, magnitude);
+    largest = std::max(largest, magnitude);
+    nan = nan || std::isnan(p.Mass);
     e.x[k] = p.X;
     e.y[k] = p.Y;
     e.mass[k] = p.Mass;
@@ -139,6 +167,7 @@ void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
       e.yMinus[k] = static_cast<double>(p.Y) - viewHeight;
     }
   }
+  return !nan && RatiosAreNormal(smallest, largest);
 }
 
 // The pool for this many threads, made when there is none or it was asked for another count.
@@ -238,6 +267,8 @@ void SetGravityBandBlocks(int blocks) {
 
 GravityRootCount LastGravityRootCount() { return Engine().lastRoots; }
 
+bool LastGravityRatioByProduct() { return Engine().lastByProduct; }
+
 ThreadPool& FrameWorkers() {
   GravityEngine& e = Engine();
   return PoolOf(e, GravityThreads());
@@ -272,9 +303,10 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   const int count = w.S.ParticleMax + 1;
   GravityEngine& e = Engine();
   e.lastRoots = GravityRootCount{};
+  e.lastByProduct = false;
   if (count <= 0) return;
   assert(count <= static_cast<int>(w.Particles.size()));
-  FillColumns(e, w, count, ViewWidth, ViewHeight);
+  const bool byProduct = FillColumns(e, w, count, ViewWidth, ViewHeight);
 
   detail::GravityColumns c;
   c.Count = count;
@@ -291,8 +323,20 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   c.AX = e.ax.data();
   c.AY = e.ay.data();
   c.Sums = e.sums.data();
-  const bool avx2 = Resolve(e.path) == GravityPath::Avx2;
-  const detail::GravityKernel kernel = avx2 ? detail::GravityBlocksAvx2 : detail::GravityBlocksPortable;
+  const GravityPath path = Resolve(e.path);
+  detail::GravityKernel kernel = detail::GravityBlocksPortable;
+  detail::GravityPairKernel pairKernel = detail::GravityPairsPortable;
+  if (path == GravityPath::Avx2) {
+    kernel = detail::GravityBlocksAvx2;
+    pairKernel = detail::GravityPairsAvx2;
+  } else if (path == GravityPath::Avx512) {
+    kernel = detail::GravityBlocksAvx512;
+    pairKernel = detail::GravityPairsAvx512;
+    // Only this kernel's ratios gain from the products: the others' conversions to single
+    // cost more than the division saved.
+    c.RatioByProduct = byProduct;
+    e.lastByProduct = byProduct;
+  }
 
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
   int threads = count < e.parallelMinimum ? 1 : GravityThreads();
@@ -302,8 +346,7 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
                       (e.pairs == GravityPairs::Auto && w.S.WrapScreen == 0 &&
                        threads <= SharedMaxThreads);
   if (shared) {
-    ComputeShared(e, c, blocks, threads, ps,
-                  avx2 ? detail::GravityPairsAvx2 : detail::GravityPairsPortable, kernel);
+    ComputeShared(e, c, blocks, threads, ps, pairKernel, kernel);
     return;
   }
   // Each part claims runs of blocks until none is left and stores its particles' results.

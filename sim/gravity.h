@@ -20,9 +20,10 @@ void ComputeGravityReference(World& w, std::int32_t ViewWidth, std::int32_t View
 
 /// The kernel that ComputeGravity runs.
 enum class GravityPath {
-  Auto,      ///< AVX2 where the processor has it, else portable (the default)
+  Auto,      ///< the widest of AVX-512, AVX2 and portable that can run here (the default)
   Portable,  ///< plain C++, on any processor
   Avx2,      ///< AVX2 intrinsics; where they cannot run, the portable kernel stands in
+  Avx512,    ///< AVX-512 intrinsics; where they cannot run, AVX2 or else portable stands in
 };
 
 /// Sets how many threads ComputeGravity may use; 0 or less restores the default, the
@@ -56,7 +57,7 @@ void SetGravityThreadStarter(ThreadStarter start);
 /// Chooses the kernel (tests and benchmarks force one; the saver leaves Auto).
 void SetGravityPath(GravityPath path);
 
-/// The kernel that ComputeGravity runs now: Portable or Avx2.
+/// The kernel that ComputeGravity runs now: Portable, Avx2 or Avx512.
 GravityPath ActiveGravityPath();
 
 /// How ComputeGravity visits the pairs of particles.
@@ -81,6 +82,11 @@ struct GravityRootCount {
   std::int64_t SecondRoots = 0;
 };
 GravityRootCount LastGravityRootCount();
+
+/// True when the last frame's kernel formed the mass ratios as products with reciprocals,
+/// which it does only where every ratio of the population is a normal single (to the same
+/// bits as the divisions).
+bool LastGravityRatioByProduct();
 
 /// Populations smaller than this run on the calling thread alone, where waking the workers
 /// would cost more than they save; a negative value restores the default.

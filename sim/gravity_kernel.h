@@ -17,7 +17,7 @@
 
 namespace sim::detail {
 
-/// Pulled particles per block: the lanes of two 4-wide double vectors.
+/// Pulled particles per block: the lanes of two 4-wide double vectors, or of one 8-wide.
 inline constexpr int GravityBlock = 8;
 
 /// The pair kernels' sums of one block (singles' values, in double), on a cache line each for
@@ -34,6 +34,9 @@ struct GravityColumns {
   int Count = 0;                    ///< live particles, ParticleMax + 1
   bool Wrap = false;                ///< WrapScreen non-zero
   bool LineUp = false;              ///< LineUp non-zero
+  /// Every ratio of two live masses is a normal single: a kernel may form Mass(j) / Mass(i)
+  /// as the product of Mass(j) and 1 / Mass(i) (see the AVX-512 kernel), to the same bits.
+  bool RatioByProduct = false;
   const float* X = nullptr;
   const float* Y = nullptr;
   const float* Mass = nullptr;
@@ -72,6 +75,17 @@ GravityRootCount GravityPairsPortable(const GravityColumns& c, int firstRow, int
 /// The pair kernel in AVX2 intrinsics; call only where Avx2Usable().
 GravityRootCount GravityPairsAvx2(const GravityColumns& c, int firstRow, int endRow, int firstCol,
                                   int endCol);
+
+/// The block kernel in AVX-512 intrinsics (the doubles of a block in one vector); call only
+/// where Avx512Usable().
+void GravityBlocksAvx512(const GravityColumns& c, int firstBlock, int endBlock);
+
+/// The pair kernel in AVX-512 intrinsics; call only where Avx512Usable().
+GravityRootCount GravityPairsAvx512(const GravityColumns& c, int firstRow, int endRow,
+                                    int firstCol, int endCol);
+
+/// True when this build has the AVX-512 kernel and the processor and the system can run it.
+bool Avx512Usable();
 
 /// True when this build has the AVX2 kernel and the processor (and the system) can run it.
 bool Avx2Usable();

@@ -154,12 +154,8 @@ class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int,
   void SetUp() override {
     const auto [path, threads, pairs] = GetParam();
     SetGravityPairs(pairs);
-    if (path == GravityPath::Avx2) {
-      SetGravityPath(GravityPath::Avx2);
-      if (ActiveGravityPath() != GravityPath::Avx2) GTEST_SKIP() << "no AVX2 on this processor";
-    } else {
-      SetGravityPath(path);
-    }
+    SetGravityPath(path);
+    if (ActiveGravityPath() != path) GTEST_SKIP() << "the processor cannot run this kernel";
     SetGravityThreads(threads);
     // Threads at every size, so that parts of one block, or none, are exercised too.
     SetGravityParallelMinimum(0);
@@ -269,10 +265,14 @@ TEST_P(FastGravity, StepsAtTheEdgeOfTheSingleRange) {
   }
 }
 
+std::string PathName(GravityPath path) {
+  return path == GravityPath::Avx512 ? "Avx512" : path == GravityPath::Avx2 ? "Avx2" : "Portable";
+}
+
 std::string ConfigName(
     const ::testing::TestParamInfo<std::tuple<GravityPath, int, GravityPairs>>& info) {
   const auto [path, threads, pairs] = info.param;
-  const std::string p = path == GravityPath::Avx2 ? "Avx2" : "Portable";
+  const std::string p = PathName(path);
   const std::string v = pairs == GravityPairs::Shared ? "Shared" : "Ordered";
   return p + "_" + v + "_" +
          (threads == 0 ? std::string("AllThreads") : std::to_string(threads) + "Threads");
@@ -281,7 +281,7 @@ std::string ConfigName(
 // 0 threads is the default: all the hardware offers; with shared pairs, 3 and 5 threads leave
 // bands over at the end of every round of them.
 INSTANTIATE_TEST_SUITE_P(Kernels, FastGravity,
-                         ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2),
+                         ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2, GravityPath::Avx512),
                                             ::testing::Values(1, 2, 3, 5, 0),
                                             ::testing::Values(GravityPairs::Ordered, GravityPairs::Shared)),
                          ConfigName);
@@ -292,9 +292,7 @@ class SharedPairs : public ::testing::TestWithParam<std::tuple<GravityPath, int>
   void SetUp() override {
     const auto [path, threads] = GetParam();
     SetGravityPath(path);
-    if (path == GravityPath::Avx2 && ActiveGravityPath() != GravityPath::Avx2) {
-      GTEST_SKIP() << "no AVX2 on this processor";
-    }
+    if (ActiveGravityPath() != path) GTEST_SKIP() << "the processor cannot run this kernel";
     SetGravityPairs(GravityPairs::Shared);
     SetGravityThreads(threads);
     SetGravityParallelMinimum(0);
@@ -416,12 +414,12 @@ TEST_P(SharedPairs, SkippedStepsAndTheRangeEdgeInSharedTiles) {
 
 std::string SharedName(const ::testing::TestParamInfo<std::tuple<GravityPath, int>>& info) {
   const auto [path, threads] = info.param;
-  return std::string(path == GravityPath::Avx2 ? "Avx2" : "Portable") + "_" +
+  return PathName(path) + "_" +
          (threads == 0 ? std::string("AllThreads") : std::to_string(threads) + "Threads");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, SharedPairs,
-                         ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2),
+                         ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2, GravityPath::Avx512),
                                             ::testing::Values(1, 2, 3, 0)),
                          SharedName);
 
@@ -479,16 +477,29 @@ TEST_F(GravityThreadsRefused, SameBitsOnTheThreadsThatStartedAndTheShortfallTold
   }
 }
 
-TEST(GravitySettings, AutoChoosesAvx2ExactlyWhereTheProcessorHasIt) {
-  SetGravityPath(GravityPath::Auto);
+// Auto takes the widest kernel the processor runs; a forced kernel that cannot run falls back
+// to the next narrower one, never to a wider one.
+TEST(GravitySettings, AutoChoosesTheWidestKernelTheProcessorHas) {
 #if defined(__x86_64__) && defined(__GNUC__)
   const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx512 = avx2 && __builtin_cpu_supports("avx512f");
 #else
   const bool avx2 = false;
+  const bool avx512 = false;
 #endif
-  EXPECT_EQ(avx2 ? GravityPath::Avx2 : GravityPath::Portable, ActiveGravityPath());
-  SetGravityPath(GravityPath::Portable);
-  EXPECT_EQ(GravityPath::Portable, ActiveGravityPath());
+  const GravityPath widest = avx512 ? GravityPath::Avx512 : avx2 ? GravityPath::Avx2 : GravityPath::Portable;
+  const struct {
+    GravityPath asked, expected;
+  } cases[] = {
+      {GravityPath::Auto, widest},
+      {GravityPath::Avx512, widest},
+      {GravityPath::Avx2, avx2 ? GravityPath::Avx2 : GravityPath::Portable},
+      {GravityPath::Portable, GravityPath::Portable},
+  };
+  for (const auto& c : cases) {
+    SetGravityPath(c.asked);
+    EXPECT_EQ(PathName(c.expected), PathName(ActiveGravityPath())) << "asked " << PathName(c.asked);
+  }
   SetGravityPath(GravityPath::Auto);
 }
 

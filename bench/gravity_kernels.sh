@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The gravity the saver chooses against the AVX2 kernel with ordered pairs (the kernel before
+# the AVX-512 one and the shared roots), in turn: for each case the benchmark program runs the
+# old kernel and then the chosen one (kernel:2/pairs:1 and kernel:0/pairs:0 of ComputeGravity,
+# next to each other in one run), ROUNDS times. On a machine that other work shares a run can
+# take twice as long as the one before it, so the figure is the ratio within each run (old
+# time over new time: above 1 is faster), its median and its range over the rounds.
+#
+# Usage: bench/gravity_kernels.sh [ROUNDS] [CASE...]
+#   ROUNDS  runs per case (default 7)
+#   CASE    n/threads/wrap, e.g. 10000/1/0 (threads 0: all); default: 1000, 5000 and 10000
+#           particles on 1, 2 and all threads, without and with the wrap
+#   VORNEL_BENCH  the benchmark program (default: build-rel/bin/vornel_bench, then build/...)
+#   NEW           kernel/pairs of the second line (default 0/0: as the saver chooses; 3/1 is
+#                 the AVX-512 kernel with ordered pairs, 3/2 with shared ones)
+set -euo pipefail
+
+rounds=${1:-7}
+shift || true
+here=$(cd "$(dirname "$0")/.." && pwd)
+bench=${VORNEL_BENCH:-}
+if [ -z "$bench" ]; then
+  for candidate in "$here/build-rel/bin/vornel_bench" "$here/build/bin/vornel_bench"; do
+    [ -x "$candidate" ] && { bench=$candidate; break; }
+  done
+fi
+[ -x "${bench:-}" ] || { echo "gravity_kernels: no vornel_bench; set VORNEL_BENCH" >&2; exit 1; }
+new=${NEW:-0/0}
+IFS=/ read -r newKernel newPairs <<<"$new"
+
+cases=("$@")
+if [ ${#cases[@]} -eq 0 ]; then
+  cases=(10000/1/0 10000/1/1 10000/2/0 10000/2/1 10000/0/0 10000/0/1
+         5000/1/0 5000/2/0 5000/0/0 5000/1/1 1000/1/0 1000/2/0 1000/0/0 1000/1/1)
+fi
+
+echo "$(nproc) processors; load average before:$(uptime | sed 's/.*load average://')"
+printf '%-12s %8s %8s %8s %8s %8s  %s\n' "n/thr/wrap" "old ms" "new ms" "median" "min" "max" "new label"
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+for c in "${cases[@]}"; do
+  IFS=/ read -r n threads wrap <<<"$c"
+  filter="ComputeGravity/n:$n/threads:$threads/kernel:(2/pairs:1|$newKernel/pairs:$newPairs)/wrap:$wrap/"
+  ratios=()
+  old=()
+  chosen=()
+  label=
+  for _ in $(seq 1 "$rounds"); do
+    # Real time in milliseconds of the two lines, the old kernel first, and the new one's label.
+    out=$("$bench" --benchmark_filter="$filter" --benchmark_min_time=0.2 \
+            --benchmark_format=csv 2>/dev/null | grep '^"ComputeGravity')
+    a=$(sed -n 1p <<<"$out" | cut -d, -f3)
+    b=$(sed -n 2p <<<"$out" | cut -d, -f3)
+    label=$(sed -n 2p <<<"$out" | awk -F'"' '{ print $4 }')
+    old+=("$a")
+    chosen+=("$b")
+    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+  done
+  printf '%-12s %8.2f %8.2f %8s %8s %8s  %s\n' "$c" "$(median "${old[@]}")" "$(median "${chosen[@]}")" \
+    "$(median "${ratios[@]}")" "$(printf '%s\n' "${ratios[@]}" | sort -g | head -n1)" \
+    "$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n1)" "$label"
+done
+echo "load average after:$(uptime | sed 's/.*load average://')"
