@@ -11,8 +11,8 @@
 #   CASE    n/threads/wrap, e.g. 10000/1/0 (threads 0: all); default: 1000, 5000 and 10000
 #           particles on 1, 2 and all threads, without and with the wrap
 #   VORNEL_BENCH  the benchmark program (default: build-rel/bin/vornel_bench, then build/...)
-#   NEW           kernel/pairs of the second line (default 0/0: as the saver chooses; 3/1 is
-#                 the AVX-512 kernel with ordered pairs, 3/2 with shared ones)
+#   NEW           kernel/pairs of the second line (default 0/0: as the saver chooses; 0/1 is
+#                 the widest kernel with ordered pairs, 0/2 with shared ones)
 set -euo pipefail
 
 rounds=${1:-7}

@@ -13,6 +13,10 @@
 
 // Not on Windows: GCC there does not realign the stack for vectors wider than 16 bytes (GCC bug
 // 54412) and the 64-byte spills of this kernel may fault; the AVX2 kernel stands in.
+// Also on Windows, where GCC does not realign the stack for vectors wider than 16 bytes (GCC
+// bug 54412): mingw-w64's GCC 12 moves this kernel's vectors to and from the stack with
+// unaligned instructions only (checked in the disassembly of the Windows build), and its
+// differential tests pass under Wine with this kernel chosen.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VORNEL_GRAVITY_AVX512 1
 // GCC 12's AVX-512 intrinsics fill their unused operands with a self-initialised value that its

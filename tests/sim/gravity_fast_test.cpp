@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -422,6 +423,144 @@ INSTANTIATE_TEST_SUITE_P(Kernels, SharedPairs,
                          ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2, GravityPath::Avx512),
                                             ::testing::Values(1, 2, 3, 0)),
                          SharedName);
+
+// The mass ratio as a product: for singles a and b whose quotient is a normal single (or
+// rounds to infinity), rounding a times the double nearest to 1 / b to double and then to
+// single gives a / b rounded to single. Random pairs over every exponent, and pairs built to
+// lie as near a midpoint between two singles as 24-bit mantissas allow, the case the
+// argument's margin is about.
+TEST(GravityRatioByProduct, GivesTheQuotientsBitsWhereverTheQuotientIsNormal) {
+  std::mt19937_64 rng(20261225);
+  const auto mantissa = [&] { return static_cast<std::uint32_t>((1u << 23) | (rng() & 0x7fffffu)); };
+  const auto single = [](std::uint32_t m, int exponent) {
+    return std::ldexp(static_cast<float>(m), exponent - 23);
+  };
+  const auto check = [](float a, float b, std::int64_t& checked) {
+    const float quotient = a / b;
+    if (!(std::fabs(quotient) >= std::numeric_limits<float>::min())) return;  // subnormal or 0
+    const float product = static_cast<float>(static_cast<double>(a) * (1.0 / static_cast<double>(b)));
+    ++checked;
+    if (Bits(quotient) != Bits(product)) {
+      ADD_FAILURE() << std::hexfloat << a << " / " << b << ": quotient " << quotient
+                    << ", product " << product;
+    }
+  };
+  std::int64_t checked = 0;
+  // Mantissas that make awkward quotients: ones, powers of two, all ones, near-equal pairs.
+  const std::uint32_t awkward[] = {1u << 23, (1u << 23) + 1, (1u << 24) - 1, (1u << 24) - 2,
+                                   0xaaaaaau | (1u << 23), 0xc00001u, 0xffff01u, 0x800100u};
+  for (std::uint32_t ma : awkward) {
+    for (std::uint32_t mb : awkward) {
+      for (int ea = -126; ea <= 127; ++ea) {
+        for (int eb : {-126, -64, -1, 0, 1, 64, 127}) {
+          check(single(ma, ea), single(mb, eb), checked);
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+  for (int k = 0; k < 4000000; ++k) {
+    const int ea = -126 + static_cast<int>(rng() % 254);
+    const int eb = -126 + static_cast<int>(rng() % 254);
+    const float sign = (rng() & 1) != 0 ? -1.0f : 1.0f;
+    float a = 0, b = 0;
+    if (k % 2 == 0) {
+      a = single(mantissa(), ea);
+      b = single(mantissa(), eb);
+    } else {
+      // a = A 2^ea with A the 24-bit integer nearest to M B / 2^25, M odd: A / B is within
+      // about 2^-48 of itself from M / 2^25, a midpoint between two singles' mantissas.
+      const std::uint64_t B = mantissa();
+      const std::uint64_t M = (rng() % (1u << 24)) * 2 + 1 + (1u << 25);  // odd, in [2^25, 2^26)
+      const std::uint64_t A = (M * B + (1u << 25)) >> 26;
+      if (A < (1u << 23) || A >= (1u << 24)) continue;
+      a = single(static_cast<std::uint32_t>(A), ea);
+      b = single(static_cast<std::uint32_t>(B), eb);
+    }
+    check(sign * a, b, checked);
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(checked, 2500000);  // most pairs have a normal quotient
+}
+
+class GravityRatioRule : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetGravityPath(GravityPath::Auto);
+    SetGravityPairs(GravityPairs::Auto);
+    SetGravityThreads(0);
+    SetGravityParallelMinimum(-1);
+  }
+};
+
+// Where ComputeGravity forms the ratios as products: only when every live mass is a finite
+// normal single and the largest is below 2^124 times the smallest (so that every ratio, and
+// four times it, is a normal single). Populations on both sides of each edge of that rule, the
+// extreme masses among ordinary ones, must give the reference's bits on every kernel, and the
+// AVX-512 kernel must take the products exactly where the rule allows.
+TEST_F(GravityRatioRule, ProductsExactlyWhereEveryRatioIsNormalAndTheSameBitsEitherSide) {
+  const float tiny = std::numeric_limits<float>::min();
+  const float largest = std::numeric_limits<float>::max();
+  const auto below = [](float v) { return std::nextafter(v, 0.0f); };
+  const struct Case {
+    const char* name;
+    float scale;                  // of the ordinary masses, which run from 1 to 5 times it
+    std::vector<float> extremes;  // masses placed among the ordinary ones
+    bool byProduct;
+  } cases[] = {
+      {"ordinary masses", 1, {}, true},
+      {"negative masses among them", 1, {-3.0f, -0.5f}, true},
+      {"a zero mass", 1, {0.0f}, false},
+      {"a negative zero mass", 1, {-0.0f}, false},
+      {"a subnormal mass", 1, {std::ldexp(1.0f, -130)}, false},
+      {"the smallest normal, the largest just under 2^124 times it", 0x1p-10f,
+       {tiny, below(0x1p-2f)}, true},
+      {"the smallest normal, the largest 2^124 times it", 0x1p-10f, {tiny, 0x1p-2f}, false},
+      {"an odd smallest, the largest just under 2^124 times it", 1,
+       {0x1.8p-60f, below(0x1.8p64f)}, true},
+      {"an odd smallest, the largest 2^124 times it", 1, {0x1.8p-60f, 0x1.8p64f}, false},
+      {"the largest single, the smallest just over 2^-124 times it", 0x1p100f, {16.0f, largest}, true},
+      {"the largest single, the smallest 2^-124 times it", 0x1p100f, {below(16.0f), largest}, false},
+      {"an infinite mass", 1, {std::numeric_limits<float>::infinity()}, false},
+      {"a NaN mass", 1, {std::numeric_limits<float>::quiet_NaN()}, false},
+  };
+  std::uint32_t seed = 900;
+  for (const Case& c : cases) {
+    for (GravityPath path : {GravityPath::Portable, GravityPath::Avx2, GravityPath::Avx512}) {
+      SetGravityPath(path);
+      if (ActiveGravityPath() != path) continue;
+      for (GravityPairs pairs : {GravityPairs::Ordered, GravityPairs::Shared}) {
+        SetGravityPairs(pairs);
+        for (int threads : {1, 3}) {
+          SetGravityThreads(threads);
+          SetGravityParallelMinimum(0);
+          for (const Settings& s : {kSettings[0], kSettings[3], kSettings[7]}) {
+            for (int count : {9, 41}) {
+              SCOPED_TRACE(std::string(c.name) + " on " + PathName(path) +
+                           (pairs == GravityPairs::Shared ? " shared" : " ordered") + ", " +
+                           std::to_string(threads) + " threads, wrap " + std::to_string(s.wrap) +
+                           " lineUp " + std::to_string(s.lineUp) + " N " + std::to_string(count));
+              std::mt19937 rng(seed);
+              World w = Population(Kind::Spread, seed++).Make(count, s.phases);
+              for (Particle& p : w.Particles) {
+                p.Mass = c.scale * (1 + std::uniform_real_distribution<float>(0, 4)(rng));
+              }
+              // Distinct slots (count > 5), moving with the seed over the blocks' lanes.
+              for (std::size_t k = 0; k < c.extremes.size(); ++k) {
+                w.Particles[(seed + 5 * k) % static_cast<std::size_t>(count)].Mass = c.extremes[k];
+              }
+              w.S.WrapScreen = s.wrap;
+              w.S.LineUp = s.lineUp;
+              ExpectSameAsReference(w, s.viewWidth, s.viewHeight);
+              EXPECT_EQ(path == GravityPath::Avx512 && c.byProduct, LastGravityRatioByProduct());
+              if (HasFailure()) return;
+            }
+          }
+        }
+      }
+    }
+  }
+}
 
 TEST(GravitySettings, ThreadsDefaultToTheHardwareConcurrency) {
   SetGravityThreads(3);
