@@ -88,7 +88,7 @@ void BM_GravityReference(benchmark::State& state) {
 // pairs (0 as the saver chooses, 1 ordered, 2 shared), WrapScreen (0 or 1). Wall time is the
 // figure; the CPU column is the whole process's processor time, all threads together. "second"
 // is the share of the shared pairs whose two offsets differed and took a second root (only the
-// wrap has any); "product" is 1 where the mass ratios were products with reciprocals.
+// wrap has any).
 void BM_Gravity(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   sim::SetGravityThreads(static_cast<int>(state.range(1)));
@@ -114,7 +114,6 @@ void BM_Gravity(benchmark::State& state) {
   // Every case has the counter (0 without shared pairs): the CSV output needs the same columns.
   state.counters["second"] =
       roots.Pairs > 0 ? static_cast<double>(roots.SecondRoots) / static_cast<double>(roots.Pairs) : 0;
-  state.counters["product"] = sim::LastGravityRatioByProduct() ? 1 : 0;
   const sim::GravityPath path = sim::ActiveGravityPath();
   state.SetLabel(std::string(path == sim::GravityPath::Avx512 ? "avx512"
                              : path == sim::GravityPath::Avx2 ? "avx2"

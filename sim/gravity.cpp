@@ -5,7 +5,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -35,15 +34,18 @@ float Accumulate(float acc, float offset, float ratio, float d) {
 constexpr int DefaultParallelMinimum = 384;
 
 // Where GravityPairs::Auto shares one square root between the two sides of a pair: without
-// WrapScreen, on one or two threads, at any size. Measured on a 15-core Zen 5 shared with other
-// work, against the ordered block kernel in turn: one thread 1.16 x at 100 particles, 1.2 to
-// 1.25 x from 1 000 to 10 000; two threads 1.1 to 1.16 x from 1 000 on. With the wrap about
-// half of the pairs' offsets differ in their last bit and need their own root anyway, and the
-// shared visit was slower (0.84 x). On more threads the bands wait for each other, and on a
-// busy machine a band whose thread has lost its processor holds up every band after it: at 4
-// threads it was even, at 8 and 15 several times slower, while the ordered kernel's blocks need
-// no order among threads at all.
-constexpr int SharedMaxThreads = 2;
+// WrapScreen, on at most this many threads, at any size. Measured on a 15-core Zen 5 shared with
+// other work, against the ordered block kernel of the same width in turn. AVX2: one thread
+// 1.16 x at 100 particles, 1.2 to 1.25 x from 1 000 to 10 000; two threads 1.1 to 1.16 x from
+// 1 000 on. AVX-512, whose ordered kernel takes two blocks at a time: one thread 1.07 to 1.11 x
+// from 1 000 to 10 000, two threads 0.96 to 1.05 x, so there the ordered kernel, which needs no
+// order among threads, keeps two threads. With the wrap about half of the pairs' offsets differ
+// in their last bit and need their own root anyway, and the shared visit was slower (AVX2
+// 0.84 x, AVX-512 0.72 x). On more threads the bands wait for each other, and on a busy machine
+// a band whose thread has lost its processor holds up every band after it: at 4 threads it was
+// even, at 8 and 15 several times slower, while the ordered kernel's blocks need no order among
+// threads at all.
+int SharedMaxThreads(GravityPath path) { return path == GravityPath::Avx512 ? 1 : 2; }
 
 // Row blocks per band of the shared visit: a band is what one thread takes. Each column block's
 // sums pass from one band's thread to the next, a cost per band and column that a band of 4
@@ -75,7 +77,6 @@ struct GravityEngine {
   std::unique_ptr<BandProgress[]> progress;
   int progressCapacity = 0;
   GravityRootCount lastRoots;
-  bool lastByProduct = false;
   std::vector<float> x, y, mass, phase, ax, ay;
   std::vector<double> xPlus, xMinus, yPlus, yMinus;
   std::vector<detail::GravitySums> sums;
@@ -107,23 +108,11 @@ GravityPath Resolve(GravityPath requested) {
   return GravityPath::Avx512;
 }
 
-// Whether a kernel may form the mass ratios as products with reciprocals (the AVX-512 kernel
-// shows why that gives the quotients' bits): only when every ratio of two of these masses is a
-// normal single with room to spare. Every magnitude a finite normal single and the largest
-// below 2^124 times the smallest put every ratio between 2^-124 and 2^124, and four times it
-// (the wrap's factor) below 2^126, so no ratio is subnormal, infinite or undefined. Anything
-// else (a zero, a subnormal, an infinite or NaN mass, masses too far apart) keeps the divisions.
-bool RatiosAreNormal(float smallest, float largest) {
-  return smallest >= std::numeric_limits<float>::min() &&
-         largest <= std::numeric_limits<float>::max() &&
-         static_cast<double>(largest) < std::ldexp(static_cast<double>(smallest), 124);
-}
-
 // Copies the live population into columns, padded to whole blocks with particles of mass 1 at
 // the origin: nobody reads what the padding lanes compute. It is not always finite (a live
 // particle at the origin is at distance 0 from them), and then only costs the last block its
-// guarded second pass. Returns whether the live masses allow ratios by products.
-bool FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewWidth,
+// guarded second pass.
+void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewWidth,
                  std::int32_t viewHeight) {
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
   const std::size_t padded = static_cast<std::size_t>(blocks) * detail::GravityBlock;
@@ -144,17 +133,9 @@ bool FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
   e.xMinus.assign(wrap ? padded : 0, -static_cast<double>(viewWidth));
   e.yPlus.assign(wrap ? padded : 0, static_cast<double>(viewHeight));
   e.yMinus.assign(wrap ? padded : 0, -static_cast<double>(viewHeight));
-  // A NaN fails both comparisons and leaves the extremes alone: it is looked for apart.
-  float smallest = std::numeric_limits<float>::infinity();
-  float largest = 0;
-  bool nan = false;
   for (int i = 0; i < count; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     const Particle& p = w.Particles[k];
-    const float magnitude = std::fabs(p.Mass);
-    smallest = std::min(smallest, magnitude);
-    largest = std::max(largest, magnitude);
-    nan = nan || std::isnan(p.Mass);
     e.x[k] = p.X;
     e.y[k] = p.Y;
     e.mass[k] = p.Mass;
@@ -167,7 +148,6 @@ bool FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
       e.yMinus[k] = static_cast<double>(p.Y) - viewHeight;
     }
   }
-  return !nan && RatiosAreNormal(smallest, largest);
 }
 
 // The pool for this many threads, made when there is none or it was asked for another count.
@@ -267,7 +247,6 @@ void SetGravityBandBlocks(int blocks) {
 
 GravityRootCount LastGravityRootCount() { return Engine().lastRoots; }
 
-bool LastGravityRatioByProduct() { return Engine().lastByProduct; }
 
 ThreadPool& FrameWorkers() {
   GravityEngine& e = Engine();
@@ -303,10 +282,9 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   const int count = w.S.ParticleMax + 1;
   GravityEngine& e = Engine();
   e.lastRoots = GravityRootCount{};
-  e.lastByProduct = false;
   if (count <= 0) return;
   assert(count <= static_cast<int>(w.Particles.size()));
-  const bool byProduct = FillColumns(e, w, count, ViewWidth, ViewHeight);
+  FillColumns(e, w, count, ViewWidth, ViewHeight);
 
   detail::GravityColumns c;
   c.Count = count;
@@ -332,10 +310,6 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   } else if (path == GravityPath::Avx512) {
     kernel = detail::GravityBlocksAvx512;
     pairKernel = detail::GravityPairsAvx512;
-    // Only this kernel's ratios gain from the products: the others' conversions to single
-    // cost more than the division saved.
-    c.RatioByProduct = byProduct;
-    e.lastByProduct = byProduct;
   }
 
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
@@ -344,7 +318,7 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   std::vector<Particle>& ps = w.Particles;
   const bool shared = e.pairs == GravityPairs::Shared ||
                       (e.pairs == GravityPairs::Auto && w.S.WrapScreen == 0 &&
-                       threads <= SharedMaxThreads);
+                       threads <= SharedMaxThreads(path));
   if (shared) {
     ComputeShared(e, c, blocks, threads, ps, pairKernel, kernel);
     return;
@@ -353,7 +327,9 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   // Every block is computed alone, so who computes which does not change a bit; claiming
   // rather than a fixed share keeps the parts finishing together when other processes take
   // some of the processors. About sixteen runs per thread balance well at little cost.
-  const int run = std::max(1, blocks / (threads * 16));
+  // Runs are of an even number of blocks: the AVX-512 kernel takes two blocks at a time.
+  int run = std::max(1, blocks / (threads * 16));
+  run += run % 2;
   std::atomic<int> nextBlock{0};
   auto part = [&](int) {
     for (;;) {

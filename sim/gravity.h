@@ -83,11 +83,6 @@ struct GravityRootCount {
 };
 GravityRootCount LastGravityRootCount();
 
-/// True when the last frame's kernel formed the mass ratios as products with reciprocals,
-/// which it does only where every ratio of the population is a normal single (to the same
-/// bits as the divisions).
-bool LastGravityRatioByProduct();
-
 /// Populations smaller than this run on the calling thread alone, where waking the workers
 /// would cost more than they save; a negative value restores the default.
 void SetGravityParallelMinimum(int particles);

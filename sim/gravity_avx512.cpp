@@ -20,9 +20,11 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VORNEL_GRAVITY_AVX512 1
 // GCC 12's AVX-512 intrinsics fill their unused operands with a self-initialised value that its
-// own -Wmaybe-uninitialized then reports (GCC bug 105593); the header's lines are exempt.
+// own -Wuninitialized and -Wmaybe-uninitialized then report (GCC bug 105593); the header's
+// lines are exempt.
 #if !defined(__clang__)
 #pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
@@ -43,8 +45,7 @@ namespace {
 // The block's pulled particles: lane k holds particle i0 + k.
 struct Pulled {
   __m256 X, Y, Mass, Phase, Index;
-  __m512d XD, YD;   // the coordinates as doubles, for the wrap terms
-  __m512d Inverse;  // 1 / Mass in double, for the ratio by a product (see Ratio)
+  __m512d XD, YD;  // the coordinates as doubles, for the wrap terms
 };
 
 // The accumulators ax and ay of the eight lanes, as doubles that always hold a single's value.
@@ -55,23 +56,13 @@ struct Sums {
 // What storing into a Single does: round to nearest single, here kept in a double lane.
 VORNEL_AVX512 inline __m512d RoundToSingle(__m512d v) { return _mm512_cvtps_pd(_mm512_cvtpd_ps(v)); }
 
-// Mass(j) / Mass(i) over the lanes, rounded to single. By a division, or, where the caller has
-// made sure that every ratio of the population is a normal single (ByProduct), as the product
-// of Mass(j) and the double nearest to 1 / Mass(i), rounded to double and then to single. That
-// gives the quotient's bits: write a = A 2^x and b = B 2^y with 24-bit integers A and B. A
-// single's midpoint m near q = a / b is an odd multiple of 2^(e - 24), q in [2^e, 2^(e + 1)),
-// e >= x - y - 1, so a - m b is a multiple of 2^(x - 25), and never 0 (its factor 2 would need
-// more than 24 bits of B). Hence |q - m| > 2^(x - y - 49) while q < 2^(x - y + 1): q lies more
-// than 2^-50 of itself from every midpoint (the overflow threshold 2^128 - 2^103 is one too),
-// and the product's two roundings move it by less than 2^-52 + 2^-106. Subnormal quotients
-// have other midpoints; the caller's rule keeps them out.
-template <bool ByProduct>
+// Mass(j) / Mass(i) over the lanes, rounded to single. (Where every quotient is a normal
+// single, Mass(j) times the double nearest to 1 / Mass(i), rounded to double and then to
+// single, gives the same bits: a quotient of two 24-bit mantissas lies more than 2^-50 of itself
+// from every midpoint between singles. But the product and its conversion measured no faster
+// than this division on Zen 5, where the conversions and not the divider bound the step.)
 VORNEL_AVX512 inline __m256 Ratio(float massJ, const Pulled& p) {
-  if constexpr (ByProduct) {
-    return _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_set1_pd(static_cast<double>(massJ)), p.Inverse));
-  } else {
-    return _mm256_div_ps(_mm256_set1_ps(massJ), p.Mass);
-  }
+  return _mm256_div_ps(_mm256_set1_ps(massJ), p.Mass);
 }
 
 // One guarded step acc + offset * q: kept when its magnitude is below the midpoint between the
@@ -96,14 +87,14 @@ VORNEL_AVX512 inline void WrapOffsets(const GravityColumns& c, int j, __m512d xd
 // One j for all eight lanes, as the AVX2 kernel's Step: the single operations give the bits of
 // the double ones rounded to single, an unguarded step that the guards would skip leaves a
 // non-finite accumulator, and the block is then done again guarded.
-template <bool Wrap, bool LineUp, bool Guarded, bool Middle, bool ByProduct>
+template <bool Wrap, bool LineUp, bool Guarded, bool Middle>
 VORNEL_AVX512 inline void Step(const GravityColumns& c, int j, const Pulled& p, __m256 flipAll,
                                Sums& s) {
   static_assert(Guarded || !Middle, "the pair j = i is skipped only by the guarded step");
   const __m256 signBit = _mm256_set1_ps(-0.0f);
   const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(c.X[j]), p.X);
   const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(c.Y[j]), p.Y);
-  __m256 ratio = Ratio<ByProduct>(c.Mass[j], p);
+  __m256 ratio = Ratio(c.Mass[j], p);
   // A pair whose ratio is not a finite single (a pulled mass of 0, or a tiny one) is skipped.
   __m256 take = _mm256_setzero_ps();
   if constexpr (Guarded) {
@@ -153,19 +144,18 @@ VORNEL_AVX512 inline bool AllFinite(const Sums& s) {
 
 // The sums of one block over all j: below the block every lane has i > j (Sgn +1); above it
 // every real lane has i < j. The pairs inside the block, with j = i among them, are guarded.
-template <bool Wrap, bool LineUp, bool Guarded, bool ByProduct>
+template <bool Wrap, bool LineUp, bool Guarded>
 VORNEL_AVX512 inline Sums BlockSums(const GravityColumns& c, const Pulled& p, int i0, int iEnd) {
   const __m256 noFlip = _mm256_setzero_ps();
   const __m256 flipEvery = _mm256_set1_ps(-0.0f);
   Sums s;
   s.AX = s.AY = _mm512_setzero_pd();
-  for (int j = 0; j < i0; ++j) Step<Wrap, LineUp, Guarded, false, ByProduct>(c, j, p, noFlip, s);
-  for (int j = i0; j < iEnd; ++j) Step<Wrap, LineUp, true, true, ByProduct>(c, j, p, noFlip, s);
-  for (int j = iEnd; j < c.Count; ++j) Step<Wrap, LineUp, Guarded, false, ByProduct>(c, j, p, flipEvery, s);
+  for (int j = 0; j < i0; ++j) Step<Wrap, LineUp, Guarded, false>(c, j, p, noFlip, s);
+  for (int j = i0; j < iEnd; ++j) Step<Wrap, LineUp, true, true>(c, j, p, noFlip, s);
+  for (int j = iEnd; j < c.Count; ++j) Step<Wrap, LineUp, Guarded, false>(c, j, p, flipEvery, s);
   return s;
 }
 
-template <bool ByProduct>
 VORNEL_AVX512 inline Pulled LoadBlock(const GravityColumns& c, int b0) {
   const __m256 laneIndex = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   Pulled p;
@@ -176,21 +166,69 @@ VORNEL_AVX512 inline Pulled LoadBlock(const GravityColumns& c, int b0) {
   p.Index = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(b0)), laneIndex);
   p.XD = _mm512_cvtps_pd(p.X);
   p.YD = _mm512_cvtps_pd(p.Y);
-  p.Inverse = ByProduct ? _mm512_div_pd(_mm512_set1_pd(1.0), _mm512_cvtps_pd(p.Mass)) : _mm512_setzero_pd();
   return p;
 }
 
-template <bool Wrap, bool LineUp, bool ByProduct>
+// The sums of two neighbouring blocks, i0 .. i0 + 7 full and the second ending at iEnd, step
+// by step together. A step's sums pass through an addition and two conversions before the next
+// step can use them, a chain longer than the rest of the step takes: two blocks' independent
+// chains keep the processor busy in that time. The same steps as BlockSums takes for each.
+template <bool Wrap, bool LineUp>
+VORNEL_AVX512 inline void TwoBlockSums(const GravityColumns& c, const Pulled& p0, const Pulled& p1,
+                                       int i0, int iEnd, Sums& s0, Sums& s1) {
+  const __m256 noFlip = _mm256_setzero_ps();
+  const __m256 flipEvery = _mm256_set1_ps(-0.0f);
+  const int i1 = i0 + GravityBlock;
+  s0.AX = s0.AY = s1.AX = s1.AY = _mm512_setzero_pd();
+  for (int j = 0; j < i0; ++j) {
+    Step<Wrap, LineUp, false, false>(c, j, p0, noFlip, s0);
+    Step<Wrap, LineUp, false, false>(c, j, p1, noFlip, s1);
+  }
+  for (int j = i0; j < i1; ++j) {
+    Step<Wrap, LineUp, true, true>(c, j, p0, noFlip, s0);
+    Step<Wrap, LineUp, false, false>(c, j, p1, noFlip, s1);
+  }
+  for (int j = i1; j < iEnd; ++j) {
+    Step<Wrap, LineUp, false, false>(c, j, p0, flipEvery, s0);
+    Step<Wrap, LineUp, true, true>(c, j, p1, noFlip, s1);
+  }
+  for (int j = iEnd; j < c.Count; ++j) {
+    Step<Wrap, LineUp, false, false>(c, j, p0, flipEvery, s0);
+    Step<Wrap, LineUp, false, false>(c, j, p1, flipEvery, s1);
+  }
+}
+
+VORNEL_AVX512 inline void StoreResults(const GravityColumns& c, int i0, const Sums& s) {
+  // The lanes hold singles' values, so this conversion is exact.
+  _mm256_storeu_ps(c.AX + i0, _mm512_cvtpd_ps(s.AX));
+  _mm256_storeu_ps(c.AY + i0, _mm512_cvtpd_ps(s.AY));
+}
+
+template <bool Wrap, bool LineUp>
 VORNEL_AVX512 void Blocks(const GravityColumns& c, int firstBlock, int endBlock) {
-  for (int b = firstBlock; b < endBlock; ++b) {
+  int b = firstBlock;
+  // Two blocks at a time while there are two, then the last one alone. Most blocks never meet a
+  // guard; one whose sums are not finite met a step the guards skip and is done again guarded.
+  for (; b + 1 < endBlock; b += 2) {
+    const int i0 = b * GravityBlock;
+    const int i1 = i0 + GravityBlock;
+    const int iEnd = i1 + GravityBlock < c.Count ? i1 + GravityBlock : c.Count;
+    const Pulled p0 = LoadBlock(c, i0);
+    const Pulled p1 = LoadBlock(c, i1);
+    Sums s0, s1;
+    TwoBlockSums<Wrap, LineUp>(c, p0, p1, i0, iEnd, s0, s1);
+    if (!AllFinite(s0)) s0 = BlockSums<Wrap, LineUp, true>(c, p0, i0, i1);
+    if (!AllFinite(s1)) s1 = BlockSums<Wrap, LineUp, true>(c, p1, i1, iEnd);
+    StoreResults(c, i0, s0);
+    StoreResults(c, i1, s1);
+  }
+  if (b < endBlock) {
     const int i0 = b * GravityBlock;
     const int iEnd = i0 + GravityBlock < c.Count ? i0 + GravityBlock : c.Count;
-    const Pulled p = LoadBlock<ByProduct>(c, i0);
-    Sums s = BlockSums<Wrap, LineUp, false, ByProduct>(c, p, i0, iEnd);
-    if (!AllFinite(s)) s = BlockSums<Wrap, LineUp, true, ByProduct>(c, p, i0, iEnd);
-    // The lanes hold singles' values, so this conversion is exact.
-    _mm256_storeu_ps(c.AX + i0, _mm512_cvtpd_ps(s.AX));
-    _mm256_storeu_ps(c.AY + i0, _mm512_cvtpd_ps(s.AY));
+    const Pulled p = LoadBlock(c, i0);
+    Sums s = BlockSums<Wrap, LineUp, false>(c, p, i0, iEnd);
+    if (!AllFinite(s)) s = BlockSums<Wrap, LineUp, true>(c, p, i0, iEnd);
+    StoreResults(c, i0, s);
   }
 }
 
@@ -239,10 +277,10 @@ VORNEL_AVX512 inline void Transpose(const double (&m)[GravityBlock][GravityBlock
 
 // The ratio of one pair side as the block kernel forms it, negated for differing phases or,
 // with LineUp, in every lane when negate, and times 4 with the wrap; as doubles.
-template <bool Wrap, bool LineUp, bool ByProduct>
+template <bool Wrap, bool LineUp>
 VORNEL_AVX512 inline __m512d SideRatio(float massJ, const Pulled& pulled, float phaseJ, bool negate) {
   const __m256 signBit = _mm256_set1_ps(-0.0f);
-  __m256 ratio = Ratio<ByProduct>(massJ, pulled);
+  __m256 ratio = Ratio(massJ, pulled);
   if constexpr (LineUp) {
     if (negate) ratio = _mm256_xor_ps(ratio, signBit);
   } else {
@@ -257,7 +295,7 @@ VORNEL_AVX512 inline __m512d SideRatio(float massJ, const Pulled& pulled, float 
 // the column block, which has n real particles; unguarded, keeping d2 and the sum of squares
 // for the other side. Past the population's end the column block holds padding: its distances
 // are formed (the other side reads them) but it pulls nobody.
-template <bool Wrap, bool LineUp, bool ByProduct>
+template <bool Wrap, bool LineUp>
 VORNEL_AVX512 inline void RowStep(const GravityColumns& c, int t, const Pulled& p, Sums& sp, int b0,
                                   int n, TileValues& rowSide) {
   const int j = b0 + t;
@@ -271,7 +309,7 @@ VORNEL_AVX512 inline void RowStep(const GravityColumns& c, int t, const Pulled& 
   if constexpr (Wrap) _mm512_store_pd(rowSide.Sum[t], sum);
   if (t >= n) return;
   // The rows' terms come from j > i: Sgn(i - j) = -1 under LineUp.
-  const __m512d q = _mm512_div_pd(SideRatio<Wrap, LineUp, ByProduct>(c.Mass[j], p, c.Phase[j], true), d2);
+  const __m512d q = _mm512_div_pd(SideRatio<Wrap, LineUp>(c.Mass[j], p, c.Phase[j], true), d2);
   sp.AX = RoundToSingle(_mm512_add_pd(sp.AX, _mm512_mul_pd(dxd, q)));
   sp.AY = RoundToSingle(_mm512_add_pd(sp.AY, _mm512_mul_pd(dyd, q)));
 }
@@ -281,7 +319,7 @@ VORNEL_AVX512 inline void RowStep(const GravityColumns& c, int t, const Pulled& 
 // side's negated exactly, so d2 is the same; with it the three-term sums may differ in their
 // last bit, and where the sums of squares differ the root is taken again. The columns' terms
 // come from i < j: Sgn(j - i) = +1.
-template <bool Wrap, bool LineUp, bool ByProduct>
+template <bool Wrap, bool LineUp>
 VORNEL_AVX512 inline void ColumnStep(const GravityColumns& c, int t, int a0, const Pulled& q,
                                      Sums& sq, const TileValues& columnSide, unsigned countMask,
                                      std::int64_t& secondRoots) {
@@ -300,14 +338,14 @@ VORNEL_AVX512 inline void ColumnStep(const GravityColumns& c, int t, int a0, con
       secondRoots += __builtin_popcount(static_cast<unsigned>(differ) & countMask);
     }
   }
-  const __m512d qv = _mm512_div_pd(SideRatio<Wrap, LineUp, ByProduct>(c.Mass[i], q, c.Phase[i], false), d2);
+  const __m512d qv = _mm512_div_pd(SideRatio<Wrap, LineUp>(c.Mass[i], q, c.Phase[i], false), d2);
   sq.AX = RoundToSingle(_mm512_add_pd(sq.AX, _mm512_mul_pd(dxd, qv)));
   sq.AY = RoundToSingle(_mm512_add_pd(sq.AY, _mm512_mul_pd(dyd, qv)));
 }
 
 // Column block b against the row blocks [firstRow, rowEnd) above it, the first side of each
 // tile together with the second side of the tile before (see the AVX2 kernel).
-template <bool Wrap, bool LineUp, bool ByProduct>
+template <bool Wrap, bool LineUp>
 VORNEL_AVX512 inline void ColumnOfTiles(const GravityColumns& c, int firstRow, int rowEnd, int b0,
                                         int n, const Pulled& q, Sums& sq, GravityRootCount& count) {
   TileValues rowSide, columnSide;
@@ -315,16 +353,16 @@ VORNEL_AVX512 inline void ColumnOfTiles(const GravityColumns& c, int firstRow, i
   int previous = -1;  // the row block whose second side is due
   for (int a = firstRow; a < rowEnd; ++a) {
     const int a0 = a * GravityBlock;
-    const Pulled p = LoadBlock<ByProduct>(c, a0);
+    const Pulled p = LoadBlock(c, a0);
     Sums sp = LoadSums(c, a0);
     if (previous >= 0) {
       for (int t = 0; t < GravityBlock; ++t) {
-        RowStep<Wrap, LineUp, ByProduct>(c, t, p, sp, b0, n, rowSide);
-        ColumnStep<Wrap, LineUp, ByProduct>(c, t, previous * GravityBlock, q, sq, columnSide,
+        RowStep<Wrap, LineUp>(c, t, p, sp, b0, n, rowSide);
+        ColumnStep<Wrap, LineUp>(c, t, previous * GravityBlock, q, sq, columnSide,
                                             countMask, count.SecondRoots);
       }
     } else {
-      for (int t = 0; t < GravityBlock; ++t) RowStep<Wrap, LineUp, ByProduct>(c, t, p, sp, b0, n, rowSide);
+      for (int t = 0; t < GravityBlock; ++t) RowStep<Wrap, LineUp>(c, t, p, sp, b0, n, rowSide);
     }
     StoreSums(c, a0, sp);
     Transpose(rowSide.D2, columnSide.D2);
@@ -333,14 +371,14 @@ VORNEL_AVX512 inline void ColumnOfTiles(const GravityColumns& c, int firstRow, i
   }
   if (previous >= 0) {
     for (int t = 0; t < GravityBlock; ++t) {
-      ColumnStep<Wrap, LineUp, ByProduct>(c, t, previous * GravityBlock, q, sq, columnSide, countMask,
+      ColumnStep<Wrap, LineUp>(c, t, previous * GravityBlock, q, sq, columnSide, countMask,
                                           count.SecondRoots);
     }
   }
   count.Pairs += static_cast<std::int64_t>(rowEnd > firstRow ? rowEnd - firstRow : 0) * GravityBlock * n;
 }
 
-template <bool Wrap, bool LineUp, bool ByProduct>
+template <bool Wrap, bool LineUp>
 VORNEL_AVX512 GravityRootCount Pairs(const GravityColumns& c, int firstRow, int endRow, int firstCol,
                                      int endCol) {
   GravityRootCount count;
@@ -349,49 +387,37 @@ VORNEL_AVX512 GravityRootCount Pairs(const GravityColumns& c, int firstRow, int 
     const int b0 = b * GravityBlock;
     const int bEnd = b0 + GravityBlock < c.Count ? b0 + GravityBlock : c.Count;
     if (b + 1 < endCol) __builtin_prefetch(&c.Sums[b + 1], 1);
-    const Pulled q = LoadBlock<ByProduct>(c, b0);
+    const Pulled q = LoadBlock(c, b0);
     Sums sq = LoadSums(c, b0);
-    ColumnOfTiles<Wrap, LineUp, ByProduct>(c, firstRow, endRow < b ? endRow : b, b0, bEnd - b0, q, sq, count);
+    ColumnOfTiles<Wrap, LineUp>(c, firstRow, endRow < b ? endRow : b, b0, bEnd - b0, q, sq, count);
     if (firstRow <= b && b < endRow) {
-      for (int j = b0; j < bEnd; ++j) Step<Wrap, LineUp, true, true, ByProduct>(c, j, q, noFlip, sq);
+      for (int j = b0; j < bEnd; ++j) Step<Wrap, LineUp, true, true>(c, j, q, noFlip, sq);
     }
     StoreSums(c, b0, sq);
   }
   return count;
 }
 
-template <bool ByProduct>
-GravityRootCount PairsOf(const GravityColumns& c, int firstRow, int endRow, int firstCol, int endCol) {
-  if (c.Wrap) {
-    if (c.LineUp) return Pairs<true, true, ByProduct>(c, firstRow, endRow, firstCol, endCol);
-    return Pairs<true, false, ByProduct>(c, firstRow, endRow, firstCol, endCol);
-  }
-  if (c.LineUp) return Pairs<false, true, ByProduct>(c, firstRow, endRow, firstCol, endCol);
-  return Pairs<false, false, ByProduct>(c, firstRow, endRow, firstCol, endCol);
-}
-
-template <bool ByProduct>
-void BlocksOf(const GravityColumns& c, int firstBlock, int endBlock) {
-  if (c.Wrap) {
-    if (c.LineUp) Blocks<true, true, ByProduct>(c, firstBlock, endBlock);
-    else Blocks<true, false, ByProduct>(c, firstBlock, endBlock);
-  } else {
-    if (c.LineUp) Blocks<false, true, ByProduct>(c, firstBlock, endBlock);
-    else Blocks<false, false, ByProduct>(c, firstBlock, endBlock);
-  }
-}
-
 }  // namespace
 
 GravityRootCount GravityPairsAvx512(const GravityColumns& c, int firstRow, int endRow, int firstCol,
                                     int endCol) {
-  if (c.RatioByProduct) return PairsOf<true>(c, firstRow, endRow, firstCol, endCol);
-  return PairsOf<false>(c, firstRow, endRow, firstCol, endCol);
+  if (c.Wrap) {
+    if (c.LineUp) return Pairs<true, true>(c, firstRow, endRow, firstCol, endCol);
+    return Pairs<true, false>(c, firstRow, endRow, firstCol, endCol);
+  }
+  if (c.LineUp) return Pairs<false, true>(c, firstRow, endRow, firstCol, endCol);
+  return Pairs<false, false>(c, firstRow, endRow, firstCol, endCol);
 }
 
 void GravityBlocksAvx512(const GravityColumns& c, int firstBlock, int endBlock) {
-  if (c.RatioByProduct) BlocksOf<true>(c, firstBlock, endBlock);
-  else BlocksOf<false>(c, firstBlock, endBlock);
+  if (c.Wrap) {
+    if (c.LineUp) Blocks<true, true>(c, firstBlock, endBlock);
+    else Blocks<true, false>(c, firstBlock, endBlock);
+  } else {
+    if (c.LineUp) Blocks<false, true>(c, firstBlock, endBlock);
+    else Blocks<false, false>(c, firstBlock, endBlock);
+  }
 }
 
 bool Avx512Usable() {

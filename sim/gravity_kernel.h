@@ -1,5 +1,5 @@
 #pragma once
-// The pull on blocks of pulled particles, shared by the portable and the AVX2 kernels. Each
+// The pull on blocks of pulled particles, shared by the portable, AVX2 and AVX-512 kernels. Each
 // lane of a block owns one pulled particle i and sums over j in increasing order, exactly as
 // the plain loop does, so every accumulator sees the same roundings in the same sequence.
 //
@@ -34,9 +34,6 @@ struct GravityColumns {
   int Count = 0;                    ///< live particles, ParticleMax + 1
   bool Wrap = false;                ///< WrapScreen non-zero
   bool LineUp = false;              ///< LineUp non-zero
-  /// Every ratio of two live masses is a normal single: a kernel may form Mass(j) / Mass(i)
-  /// as the product of Mass(j) and 1 / Mass(i) (see the AVX-512 kernel), to the same bits.
-  bool RatioByProduct = false;
   const float* X = nullptr;
   const float* Y = nullptr;
   const float* Mass = nullptr;
