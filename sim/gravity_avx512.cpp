@@ -1,8 +1,8 @@
 // The AVX-512 gravity kernel: the AVX2 kernel's steps with the double-precision part of a step
 // in one 8-lane vector instead of two 4-lane halves. On processors whose divide and square-root
 // unit takes a 512-bit root or quotient in the time of a 256-bit one (Zen 5), that halves the
-// unit's time per pair, and the unit is what bounds the kernel. The block of pulled particles
-// stays at eight, their singles in one 256-bit vector.
+// unit's time per pair, the bound of the AVX2 kernel. The block of pulled particles stays at
+// eight, their singles in one 256-bit vector.
 //
 // As in the AVX2 file, only the functions with the target attribute use the instructions, and
 // they are reached only through Avx512Usable(). No FMA: every product is rounded before its sum.
@@ -11,8 +11,6 @@
 
 #include <cstdint>
 
-// Not on Windows: GCC there does not realign the stack for vectors wider than 16 bytes (GCC bug
-// 54412) and the 64-byte spills of this kernel may fault; the AVX2 kernel stands in.
 // Also on Windows, where GCC does not realign the stack for vectors wider than 16 bytes (GCC
 // bug 54412): mingw-w64's GCC 12 moves this kernel's vectors to and from the stack with
 // unaligned instructions only (checked in the disassembly of the Windows build), and its
@@ -59,8 +57,8 @@ VORNEL_AVX512 inline __m512d RoundToSingle(__m512d v) { return _mm512_cvtps_pd(_
 // Mass(j) / Mass(i) over the lanes, rounded to single. (Where every quotient is a normal
 // single, Mass(j) times the double nearest to 1 / Mass(i), rounded to double and then to
 // single, gives the same bits: a quotient of two 24-bit mantissas lies more than 2^-50 of itself
-// from every midpoint between singles. But the product and its conversion measured no faster
-// than this division on Zen 5, where the conversions and not the divider bound the step.)
+// from every midpoint between singles. But on Zen 5 the product, with the conversion to single
+// that it adds, measured 0.87 to 1.08 times as fast as this division: no gain.)
 VORNEL_AVX512 inline __m256 Ratio(float massJ, const Pulled& p) {
   return _mm256_div_ps(_mm256_set1_ps(massJ), p.Mass);
 }
