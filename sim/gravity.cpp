@@ -247,7 +247,6 @@ void SetGravityBandBlocks(int blocks) {
 
 GravityRootCount LastGravityRootCount() { return Engine().lastRoots; }
 
-
 ThreadPool& FrameWorkers() {
   GravityEngine& e = Engine();
   return PoolOf(e, GravityThreads());

@@ -125,8 +125,9 @@ const Settings kSettings[] = {
     {-1, 0, 2, 2147483647, -2147483647 - 1},
 };
 
-// Around the edges of a block (8 particles), of the shared visit's default band (4 blocks, 32
-// particles) and of its progress reports (every 8 column blocks, 64 particles).
+// Around the edges of a block (8 particles), of the pairs of blocks that the AVX-512 block
+// kernel takes together (16), of the shared visit's default band (4 blocks, 32 particles) and
+// of its progress reports (every 8 column blocks, 64 particles).
 const int kSizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 257, 1001};
 
 // Runs both on copies of w and compares every slot's AX and AY bit for bit.
