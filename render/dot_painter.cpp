@@ -25,35 +25,61 @@ constexpr int RunsPerThread = 4;
 
 static_assert(std::has_single_bit(static_cast<unsigned>(Canvas::TileSize)));
 
-// Runs, in one job on the pool, every part of the first kind, then every part of the second:
-// each claimed one at a time; a thread that finds no first part left sleeps until those still
-// being made are done before it claims a second (one job, so the workers are woken once).
+// Runs, in one job on the pool, every part of the first kind, then every part of the second.
+// Each thread takes the parts of its own share first, in order, then helps with what is left
+// of the others': the same thread makes the same parts frame after frame, so their memory
+// (the canvas's bands above all) stays in its processor's cache, and a thread that other
+// processes keep waiting still holds up no one. A thread that finds no first part left waits
+// until those still being made are done before it takes a second (one job, so the workers
+// are woken once).
 template <class First, class Second>
-void Share(sim::ThreadPool* pool, int threads, int firstParts, const First& first,
-           int secondParts, const Second& second) {
+void Share(sim::ThreadPool* pool, int threads, std::vector<DotPainter::Claims>& claims,
+           int firstParts, const First& first, int secondParts, const Second& second) {
   if (threads == 1) {
     for (int i = 0; i < firstParts; ++i) first(i);
     for (int i = 0; i < secondParts; ++i) second(i);
     return;
   }
-  std::atomic<int> nextFirst{0};
-  std::atomic<int> nextSecond{0};
-  // Under the mutex: how many first parts are done. Sleeping rather than spinning matters on
-  // a busy machine, where the thread still making a part may wait for a processor.
+  // Share t of n parts: t * n / threads up to (t + 1) * n / threads.
+  auto shareStart = [threads](int parts, int t) {
+    return static_cast<int>(static_cast<long long>(parts) * t / threads);
+  };
+  for (int t = 0; t < threads; ++t) {
+    DotPainter::Claims& c = claims[static_cast<std::size_t>(t)];
+    c.NextFirst.store(shareStart(firstParts, t), std::memory_order_relaxed);
+    c.EndFirst = shareStart(firstParts, t + 1);
+    c.NextSecond.store(shareStart(secondParts, t), std::memory_order_relaxed);
+    c.EndSecond = shareStart(secondParts, t + 1);
+  }
+  std::atomic<int> firstDone{0};
+  // Sleeping, after a short watch, rather than spinning on: on a busy machine the thread
+  // still making a part may wait for a processor.
   std::mutex mutex;
   std::condition_variable allFirstDone;
-  int firstDone = 0;
-  auto job = [&](int) {
-    for (int i; (i = nextFirst.fetch_add(1, std::memory_order_relaxed)) < firstParts;) {
-      first(i);
-      std::lock_guard<std::mutex> lock(mutex);
-      if (++firstDone == firstParts) allFirstDone.notify_all();
+  bool sleepers = false;  // under mutex
+  auto job = [&](int part) {
+    for (int step = 0; step < threads; ++step) {
+      DotPainter::Claims& c = claims[static_cast<std::size_t>((part + step) % threads)];
+      for (int i; (i = c.NextFirst.fetch_add(1, std::memory_order_relaxed)) < c.EndFirst;) {
+        first(i);
+        if (firstDone.fetch_add(1, std::memory_order_acq_rel) + 1 == firstParts) {
+          std::lock_guard<std::mutex> lock(mutex);
+          if (sleepers) allFirstDone.notify_all();
+        }
+      }
     }
-    {
+    auto ready = [&] { return firstDone.load(std::memory_order_acquire) == firstParts; };
+    if (!sim::SpinFor(std::chrono::microseconds(200), ready)) {
       std::unique_lock<std::mutex> lock(mutex);
-      allFirstDone.wait(lock, [&] { return firstDone == firstParts; });
+      sleepers = true;
+      allFirstDone.wait(lock, ready);
     }
-    for (int i; (i = nextSecond.fetch_add(1, std::memory_order_relaxed)) < secondParts;) second(i);
+    for (int step = 0; step < threads; ++step) {
+      DotPainter::Claims& c = claims[static_cast<std::size_t>((part + step) % threads)];
+      for (int i; (i = c.NextSecond.fetch_add(1, std::memory_order_relaxed)) < c.EndSecond;) {
+        second(i);
+      }
+    }
   };
   pool->Run(job);
 }
@@ -126,7 +152,10 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   if (made_.size() < room) made_.resize(room);
   if (sorted_.size() < room) sorted_.resize(room);
 
-  Share(pool_, threads, runs_, [this](int run) { MakeRun(run); }, bands_,
+  if (claims_.size() < static_cast<std::size_t>(threads)) {
+    claims_ = std::vector<Claims>(static_cast<std::size_t>(threads));
+  }
+  Share(pool_, threads, claims_, runs_, [this](int run) { MakeRun(run); }, bands_,
         [this, clear](int band) { PaintBand(band, clear); });
 }
 

@@ -7,6 +7,7 @@
 // whole rows of tiles; then each thread clears and paints bands of its own, one band's pixels
 // at a time in its cache.
 
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,16 @@ class DotPainter {
   void SetOrdered(bool ordered) { ordered_ = ordered; }
   bool Ordered() const { return ordered_; }
 
+  /// One thread's share of a frame's parts, which the others may help with: the next part
+  /// to take and the end, of each kind. On a cache line of its own, as every thread takes
+  /// from it.
+  struct alignas(64) Claims {
+    std::atomic<int> NextFirst{0};
+    int EndFirst = 0;
+    std::atomic<int> NextSecond{0};
+    int EndSecond = 0;
+  };
+
  private:
   using DrawItem = void (*)(const void* context, std::size_t item, Pen& pen);
   void PaintItems(platform::Canvas& window, sim::ThreadPool* pool, std::size_t items,
@@ -109,6 +120,7 @@ class DotPainter {
   std::vector<std::uint32_t> binEnd_;
   std::size_t bins_ = 0;
   std::size_t binStride_ = 0;  // between one run's bins and the next's
+  std::vector<Claims> claims_;  // one a thread
 };
 
 }  // namespace render

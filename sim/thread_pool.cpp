@@ -4,12 +4,25 @@
 #include <utility>
 
 namespace sim {
+namespace {
+
+// How long a worker watches for the next job before it sleeps: longer than the gaps between
+// one frame's jobs (motion and merging between gravity and the drawing take tens of
+// microseconds), much shorter than the paced wait after the frame, through which it sleeps.
+constexpr std::chrono::microseconds WorkerWatch{100};
+
+// How long the caller, its own part done, watches for the workers to finish before it sleeps:
+// the parts of a job end close together, and a sleeping caller costs a wake-up.
+constexpr std::chrono::microseconds CallerWatch{200};
+
+}  // namespace
 
 std::thread StartThread(std::function<void()> work) { return std::thread(std::move(work)); }
 
 ThreadPool::ThreadPool(int threads, const ThreadStarter& start) {
   const int workers = threads > 1 ? threads - 1 : 0;
   workers_.reserve(static_cast<std::size_t>(workers));
+  sleepers_ = std::make_unique<Sleeper[]>(static_cast<std::size_t>(workers) + 1);
   try {
     for (int part = 1; part <= workers; ++part) {
       workers_.push_back(start([this, part] { WorkerLoop(part); }));
@@ -28,56 +41,99 @@ ThreadPool::ThreadPool(int threads, const ThreadStarter& start) {
 
 ThreadPool::~ThreadPool() { StopWorkers(); }
 
-void ThreadPool::StopWorkers() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-    ++jobNumber_;
+void ThreadPool::WakeChildren(int thread) {
+  // Telling a sleeping thread costs the teller a system call, which on a virtual machine
+  // takes microseconds; so each thread tells two, in a tree, the caller at its root: the
+  // caller is soon free for its own part, and the rest wake in a few steps, not one by one.
+  for (int child = 2 * thread + 1; child <= 2 * thread + 2; ++child) {
+    if (child > static_cast<int>(workers_.size())) return;
+    Sleeper& s = sleepers_[static_cast<std::size_t>(child)];
+    bool sleeping;
+    {
+      // A worker that is about to sleep looks at job_ under its own mutex after saying so,
+      // and this looks under the same mutex: either it sees the new job or it is told.
+      std::lock_guard<std::mutex> lock(s.Mutex);
+      sleeping = s.Sleeping;
+    }
+    if (sleeping) s.Wake.notify_one();
   }
-  jobReady_.notify_all();
+}
+
+void ThreadPool::Publish(std::uint64_t job) {
+  job_.store(job, std::memory_order_release);
+  WakeChildren(0);
+}
+
+void ThreadPool::StopWorkers() {
+  stop_ = true;
+  // A job with no calls to claim: the workers wake, see stop_ and end.
+  for (int k = 0; k < Threads(); ++k) {
+    sleepers_[static_cast<std::size_t>(k)].Taken.store(~std::uint64_t{0}, std::memory_order_relaxed);
+  }
+  Publish(job_.load(std::memory_order_relaxed) + 1);
   for (std::thread& t : workers_) t.join();
   workers_.clear();
 }
 
-void ThreadPool::RunParts(PartFunction function, void* context) {
-  const bool shared = !workers_.empty();
-  if (shared) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      function_ = function;
-      context_ = context;
-      pending_ = static_cast<int>(workers_.size());
-      ++jobNumber_;
+void ThreadPool::ClaimAndRun(std::uint64_t job, int own) {
+  // Index 0 is the caller's alone, which is always there to take it (and so callers may
+  // count on making that call themselves); the workers sweep the others from their own on.
+  const int parts = Threads();
+  for (int step = 0; step < parts; ++step) {
+    const int index = own == 0 ? step : 1 + (own - 1 + step) % (parts - 1);
+    if (own != 0 && step == parts - 1) break;
+    std::atomic<std::uint64_t>& taken = sleepers_[static_cast<std::size_t>(index)].Taken;
+    std::uint64_t seen = taken.load(std::memory_order_acquire);
+    bool claimed = false;
+    // A thread that saw an older job is stopped here: a finished job leaves every index
+    // taken at its number, and the next job's claims are higher still.
+    while (seen < job && !(claimed = taken.compare_exchange_weak(
+                               seen, job, std::memory_order_acq_rel, std::memory_order_acquire))) {
     }
-    jobReady_.notify_all();
-  }
-  function(context, 0);
-  if (shared) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    jobDone_.wait(lock, [this] { return pending_ == 0; });
+    if (!claimed) continue;
+    function_(context_, index);
+    if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      // The caller decides under this mutex whether to sleep, after looking at pending_.
+      std::lock_guard<std::mutex> lock(doneMutex_);
+      if (callerSleeping_) done_.notify_one();
+    }
   }
 }
 
-void ThreadPool::WorkerLoop(int part) {
-  std::uint64_t seen = 0;
+void ThreadPool::RunParts(PartFunction function, void* context) {
+  if (workers_.empty()) {
+    function(context, 0);
+    return;
+  }
+  function_ = function;
+  context_ = context;
+  pending_.store(Threads(), std::memory_order_relaxed);
+  const std::uint64_t job = job_.load(std::memory_order_relaxed) + 1;
+  Publish(job);
+  ClaimAndRun(job, 0);
+  auto done = [this] { return pending_.load(std::memory_order_acquire) == 0; };
+  if (SpinFor(CallerWatch, done)) return;
+  std::unique_lock<std::mutex> lock(doneMutex_);
+  callerSleeping_ = true;
+  done_.wait(lock, done);
+  callerSleeping_ = false;
+}
+
+void ThreadPool::WorkerLoop(int worker) {
+  Sleeper& me = sleepers_[static_cast<std::size_t>(worker)];
+  std::uint64_t seen = 0;  // the last job this worker has looked at
   for (;;) {
-    PartFunction function;
-    void* context;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      jobReady_.wait(lock, [&] { return jobNumber_ != seen; });
-      seen = jobNumber_;
-      if (stop_) return;
-      function = function_;
-      context = context_;
+    auto published = [&] { return job_.load(std::memory_order_acquire) != seen; };
+    if (!SpinFor(WorkerWatch, published)) {
+      std::unique_lock<std::mutex> lock(me.Mutex);
+      me.Sleeping = true;
+      me.Wake.wait(lock, published);
+      me.Sleeping = false;
     }
-    function(context, part);
-    bool last;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      last = --pending_ == 0;
-    }
-    if (last) jobDone_.notify_one();
+    seen = job_.load(std::memory_order_acquire);
+    WakeChildren(worker);
+    if (stop_) return;
+    ClaimAndRun(seen, worker);
   }
 }
 

@@ -1,18 +1,51 @@
 #pragma once
-// A small persistent set of worker threads for the simulation's quadratic passes. The saver
-// runs one job per frame and then waits 10 ms: idle workers sleep on a condition variable
-// instead of spinning through that wait. (std::atomic::wait was tried first: the standard
-// library shipped for mingw loses its wake-ups and hung the Windows build.)
+// A small persistent set of worker threads for the simulation's quadratic passes and the
+// drawing. A frame hands the workers two or three jobs a few tens of microseconds apart and
+// then waits 10 ms. Between jobs a worker first watches for the next one for a short while
+// (waking a sleeping thread costs tens of microseconds on a virtual machine, more than most
+// frames' gaps), then sleeps on a condition variable of its own, so the paced wait costs no
+// processor time. Each worker has its own mutex: one shared by all made every woken worker
+// queue for it, one after another. (std::atomic::wait was tried first: the standard library
+// shipped for mingw loses its wake-ups and hung the Windows build.)
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace sim {
+
+/// One step of a busy wait: tells the processor that this thread is spinning, so that a
+/// sibling thread on the same core, or the hypervisor, can use the time.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+/// Watches ready() for up to budget and tells whether it became true: the short wait before a
+/// thread goes to sleep, for events that usually come within microseconds. After the first
+/// few steps it gives its processor up between looks: on a machine with more threads ready
+/// than processors, the thread being waited for may need this one's.
+template <class Ready>
+bool SpinFor(std::chrono::nanoseconds budget, const Ready& ready) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  for (int k = 0; k < 64; ++k) {
+    if (ready()) return true;
+    CpuRelax();
+  }
+  while (std::chrono::steady_clock::now() < until) {
+    if (ready()) return true;
+    std::this_thread::yield();
+  }
+  return ready();
+}
 
 /// Starts a thread that runs work; throws std::system_error when the system refuses one.
 using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
@@ -37,9 +70,15 @@ class ThreadPool {
   /// Why fewer workers started than were asked for; empty when all of them did.
   const std::string& StartError() const { return startError_; }
 
-  /// Runs job(index) once on every thread of the pool, index 0 .. Threads() - 1, and returns
-  /// when every call is done. The calling thread makes the call with index 0. job is called
-  /// concurrently from several threads and must not throw. One caller at a time.
+  /// Runs job(index) once for every index 0 .. Threads() - 1, on the threads of the pool, and
+  /// returns when every call is done. The caller makes the call with index 0. Each thread
+  /// takes its own index (the caller 0, each worker its own) and then any not yet begun: a worker that wakes late
+  /// finds its index taken and the job does not wait for it. So a job must share its work out
+  /// by what its calls claim as they run, never by index alone, and no call may wait for
+  /// another index's call to begin; an index is only a hint of which thread runs it, the same
+  /// from one job to the next while the workers keep up, which keeps each index's memory in
+  /// that processor's cache. job is called concurrently from several threads and must not
+  /// throw. One caller at a time.
   template <class Job>
   void Run(Job& job) {
     RunParts([](void* context, int part) { (*static_cast<Job*>(context))(part); }, &job);
@@ -48,22 +87,39 @@ class ThreadPool {
  private:
   using PartFunction = void (*)(void* context, int part);
   void RunParts(PartFunction function, void* context);
-  void WorkerLoop(int part);
+  void WorkerLoop(int worker);
   void StopWorkers();
+  void Publish(std::uint64_t job);
+  void WakeChildren(int thread);
+  void ClaimAndRun(std::uint64_t job, int own);
+
+  // A worker's own sleeping place, on a cache line of its own.
+  struct alignas(64) Sleeper {
+    std::mutex Mutex;
+    std::condition_variable Wake;
+    bool Sleeping = false;  // under Mutex: the caller must notify
+    // The last job whose call with this index has been claimed: an index is free for job J
+    // while this is below J.
+    std::atomic<std::uint64_t> Taken{0};
+  };
 
   std::vector<std::thread> workers_;
+  std::unique_ptr<Sleeper[]> sleepers_;
   std::string startError_;
-  // The job and the counters, all under mutex_: written by the caller when it publishes a new
-  // job number, read by the workers once they see it. Every worker takes part in every job and
-  // the caller waits for all of them, so no worker is still reading when the next job is set.
-  std::mutex mutex_;
-  std::condition_variable jobReady_;  // workers sleep on it between jobs
-  std::condition_variable jobDone_;   // the caller sleeps on it until pending_ reaches 0
+  // The job: written by the caller before it publishes a new job in job_ (release), read by
+  // a thread after it has claimed one of the job's indexes (acquire). The caller publishes the
+  // next job only when every claimed index is done, so no one still reads these then.
   PartFunction function_ = nullptr;
   void* context_ = nullptr;
   bool stop_ = false;
-  std::uint64_t jobNumber_ = 0;
-  int pending_ = 0;
+  // The serial number of the job out, or done.
+  alignas(64) std::atomic<std::uint64_t> job_{0};
+  // Indexes of the job not yet done; the thread that ends the last wakes the caller if it
+  // went to sleep.
+  alignas(64) std::atomic<int> pending_{0};
+  std::mutex doneMutex_;
+  std::condition_variable done_;
+  bool callerSleeping_ = false;  // under doneMutex_
 };
 
 }  // namespace sim

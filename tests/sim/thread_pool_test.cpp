@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -17,7 +19,9 @@
 namespace sim {
 namespace {
 
-TEST(ThreadPool, RunsEveryPartOnceEachOnItsOwnThread) {
+// Every index once, the caller's first; a worker not there in time leaves its index to
+// whichever thread is free, so a job may run on fewer threads than the pool has.
+TEST(ThreadPool, RunsEveryPartOnceOnThePoolsThreads) {
   for (int threads : {1, 2, 3, 8}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     ThreadPool pool(threads);
@@ -30,10 +34,15 @@ TEST(ThreadPool, RunsEveryPartOnceEachOnItsOwnThread) {
       ++runs[static_cast<std::size_t>(part)];
       ids.insert(std::this_thread::get_id());
     };
-    pool.Run(job);
+    std::thread::id caller;
+    auto first = [&](int part) {
+      if (part == 0) caller = std::this_thread::get_id();
+      job(part);
+    };
+    pool.Run(first);
     EXPECT_EQ(std::vector<int>(static_cast<std::size_t>(threads), 1), runs);
-    EXPECT_EQ(static_cast<std::size_t>(threads), ids.size());
-    EXPECT_TRUE(ids.count(std::this_thread::get_id())) << "the caller makes one of the calls";
+    EXPECT_GE(static_cast<std::size_t>(threads), ids.size());
+    EXPECT_EQ(std::this_thread::get_id(), caller) << "the caller makes the call with index 0";
   }
 }
 
@@ -76,7 +85,7 @@ TEST(ThreadPool, RefusedThreadsLeaveAPoolOfThoseThatStarted) {
         pool.Run(add);
       }
       EXPECT_EQ(std::vector<long>(parts, 200L * 201 / 2), slots);
-      EXPECT_EQ(parts, ids.size());
+      EXPECT_GE(parts, ids.size()) << "a call on a thread that is not the pool's";
     }
     EXPECT_EQ(0, refusing.Running()) << "workers left running after the pool";
   }
@@ -95,6 +104,79 @@ TEST(ThreadPool, AnyOtherFailureWhileStartingJoinsTheWorkersStartedSoFar) {
     EXPECT_THROW(ThreadPool(8, failing), std::runtime_error);
     EXPECT_EQ(started, failing.Started());
     EXPECT_EQ(0, failing.Running());
+  }
+}
+
+// Workers that cannot run yet (here held before their loop; in the saver, waiting for a
+// processor or still waking) do not hold a job up: the caller runs their indexes, each once,
+// and the pool goes on with them once they come. A job that waited for them would hang here.
+TEST(ThreadPool, JobsDoNotWaitForWorkersThatAreLate) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+  auto held = [&](std::function<void()> work) {
+    return std::thread([&, work = std::move(work)] {
+      {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return released; });
+      }
+      work();
+    });
+  };
+  {
+    ThreadPool pool(4, held);
+    ASSERT_EQ(4, pool.Threads());
+    std::vector<long> slots(4, 0);
+    std::set<std::thread::id> ids;
+    for (int job = 1; job <= 100; ++job) {
+      auto add = [&](int part) {
+        slots[static_cast<std::size_t>(part)] += job;
+        std::lock_guard<std::mutex> lock(m);
+        ids.insert(std::this_thread::get_id());
+      };
+      pool.Run(add);
+    }
+    EXPECT_EQ(std::vector<long>(4, 100L * 101 / 2), slots);
+    EXPECT_EQ(std::set<std::thread::id>{std::this_thread::get_id()}, ids);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      released = true;
+    }
+    cv.notify_all();
+    for (int job = 1; job <= 2000; ++job) {
+      auto add = [&](int part) { slots[static_cast<std::size_t>(part)] += 1; };
+      pool.Run(add);
+    }
+    EXPECT_EQ(std::vector<long>(4, 100L * 101 / 2 + 2000), slots);
+  }  // the workers, released, are joined
+}
+
+// Workers asleep between jobs (the pause is far longer than their watch) are all woken for
+// the next: the caller's call waits, with a generous bound, until every other index has begun,
+// which only the workers can do. A wake-up lost anywhere in the tree of wakers fails here.
+TEST(ThreadPool, SleepingWorkersAreAllWokenForTheNextJob) {
+  for (int threads : {2, 3, 8, 15}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ThreadPool pool(threads);
+    for (int round = 0; round < 5; ++round) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::atomic<int> begun{0};
+      std::atomic<bool> allCame{false};
+      auto job = [&](int part) {
+        if (part != 0) {
+          begun.fetch_add(1);
+          return;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (begun.load() < threads - 1 && std::chrono::steady_clock::now() < until) {
+          std::this_thread::yield();
+        }
+        allCame = begun.load() == threads - 1;
+      };
+      pool.Run(job);
+      ASSERT_TRUE(allCame.load()) << "round " << round << ": " << begun.load() << " of "
+                                  << threads - 1 << " workers came";
+    }
   }
 }
 
