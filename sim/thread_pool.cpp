@@ -9,7 +9,7 @@ namespace {
 // How long a worker watches for the next job before it sleeps: longer than the gaps between
 // one frame's jobs (motion and merging between gravity and the drawing take tens of
 // microseconds), much shorter than the paced wait after the frame, through which it sleeps.
-constexpr std::chrono::microseconds WorkerWatch{100};
+constexpr std::chrono::microseconds WorkerWatch{20};
 
 // How long the caller, its own part done, watches for the workers to finish before it sleeps:
 // the parts of a job end close together, and a sleeping caller costs a wake-up.
