@@ -65,12 +65,7 @@ void ThreadPool::Publish(std::uint64_t job) {
 }
 
 void ThreadPool::StopWorkers() {
-  stop_ = true;
-  // A job with no calls to claim: the workers wake, see stop_ and end.
-  for (int k = 0; k < Threads(); ++k) {
-    sleepers_[static_cast<std::size_t>(k)].Taken.store(~std::uint64_t{0}, std::memory_order_relaxed);
-  }
-  Publish(job_.load(std::memory_order_relaxed) + 1);
+  Publish(Stop);
   for (std::thread& t : workers_) t.join();
   workers_.clear();
 }
@@ -132,7 +127,7 @@ void ThreadPool::WorkerLoop(int worker) {
     }
     seen = job_.load(std::memory_order_acquire);
     WakeChildren(worker);
-    if (stop_) return;
+    if (seen == Stop) return;
     ClaimAndRun(seen, worker);
   }
 }

@@ -111,8 +111,10 @@ class ThreadPool {
   // next job only when every claimed index is done, so no one still reads these then.
   PartFunction function_ = nullptr;
   void* context_ = nullptr;
-  bool stop_ = false;
-  // The serial number of the job out, or done.
+  // The serial number of the job out, or Stop: the end, the one job that every worker must
+  // see (a flag beside the number could end a worker that saw the job before, before it woke
+  // its children for the end).
+  static constexpr std::uint64_t Stop = ~std::uint64_t{0};
   alignas(64) std::atomic<std::uint64_t> job_{0};
   // Indexes of the job not yet done; the thread that ends the last wakes the caller if it
   // went to sleep.

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -177,6 +180,34 @@ TEST(ThreadPool, SleepingWorkersAreAllWokenForTheNextJob) {
       ASSERT_TRUE(allCame.load()) << "round " << round << ": " << begun.load() << " of "
                                   << threads - 1 << " workers came";
     }
+  }
+}
+
+// A pool ended right after a job that its workers may not all have seen: each must still see
+// the end and tell the workers it wakes, or one of them sleeps on and the pool's end waits for
+// it for ever. Pools deep enough to have workers woken by workers, jobs far enough apart for
+// them to sleep, many times over; a hang is reported rather than waited out.
+TEST(ThreadPool, EndsWhateverJobItsWorkersLastSaw) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([done] {
+    for (int round = 0; round < 300; ++round) {
+      ThreadPool pool(round % 2 == 0 ? 9 : 15);
+      for (int job = 0; job < 20; ++job) {
+        auto nothing = [](int) {};
+        pool.Run(nothing);
+        std::this_thread::sleep_for(std::chrono::microseconds(30));
+      }
+    }
+    done->store(true);
+  }).detach();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!done->load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!done->load()) {
+    // The stuck pool cannot be unwound; end here rather than at the suite's time limit.
+    std::fprintf(stderr, "a pool's end waited for a worker that was never told\n");
+    std::abort();
   }
 }
 
