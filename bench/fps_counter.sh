@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The --fps counter against an independent count of the frames: the saver runs in its own
-# full-screen window on an Xvfb of 1920 x 1080, once with the settings panel's defaults and
-# once with 200 particles (bounce, no trails, as bench/cpu_share.sh), and for each prints what
+# full-screen window on an Xvfb of 1920 x 1080, once with the settings panel's defaults, once
+# with 200 particles (bounce, no trails, as bench/cpu_share.sh) and once with 1000 particles
+# and trails of 50 points, and for each prints what
 # its box shows, read off screenshots once a second, next to the frames per wall-clock second
 # that reached the X server and the processor share from /proc over the same interval. The frames are counted by a preloaded
 # library that counts XSync calls: with shared memory the saver makes exactly one per frame
@@ -96,8 +97,12 @@ measure() {
 }
 
 echo "The --fps counter against the frames shown, Xvfb 1920 x 1080 x 24, $(nproc) processors"
-# The settings panel's defaults (vornel.xml), given as options so that no settings file counts.
+# The settings panel's defaults (vornel.xml), given as options so that no settings file counts;
+# the light case; and the heavy one, where drawing is most of the frame: 1000 particles with
+# trails of 50 points, without merging so that the count stays.
 measure defaults --particles 300 --tail-length 50 --trails --collisions --wrap \
   --collision-phases 1 --gravity-phases 1 --no-line-up
 measure 200-particles --particles 200 --tail-length 11 --no-trails --no-collisions --bounce \
   --collision-phases 1 --gravity-phases 1 --no-line-up
+measure 1000-particles-trails-50 --particles 1000 --tail-length 50 --trails --no-collisions \
+  --bounce --collision-phases 1 --gravity-phases 1 --no-line-up
