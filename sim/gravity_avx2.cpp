@@ -406,22 +406,13 @@ VORNEL_AVX2 GravityRootCount Pairs(const GravityColumns& c, int firstRow, int en
 
 GravityRootCount GravityPairsAvx2(const GravityColumns& c, int firstRow, int endRow, int firstCol,
                                   int endCol) {
-  if (c.Wrap) {
-    if (c.LineUp) return Pairs<true, true>(c, firstRow, endRow, firstCol, endCol);
-    return Pairs<true, false>(c, firstRow, endRow, firstCol, endCol);
-  }
-  if (c.LineUp) return Pairs<false, true>(c, firstRow, endRow, firstCol, endCol);
-  return Pairs<false, false>(c, firstRow, endRow, firstCol, endCol);
+  return WithRules(c, [&](auto wrap, auto lineUp) {
+    return Pairs<wrap, lineUp>(c, firstRow, endRow, firstCol, endCol);
+  });
 }
 
 void GravityBlocksAvx2(const GravityColumns& c, int firstBlock, int endBlock) {
-  if (c.Wrap) {
-    if (c.LineUp) Blocks<true, true>(c, firstBlock, endBlock);
-    else Blocks<true, false>(c, firstBlock, endBlock);
-  } else {
-    if (c.LineUp) Blocks<false, true>(c, firstBlock, endBlock);
-    else Blocks<false, false>(c, firstBlock, endBlock);
-  }
+  WithRules(c, [&](auto wrap, auto lineUp) { Blocks<wrap, lineUp>(c, firstBlock, endBlock); });
 }
 
 bool Avx2Usable() {

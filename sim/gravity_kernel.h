@@ -12,6 +12,7 @@
 // increasing order, the diagonal tile (b, b) last of them.
 
 #include <cstdint>
+#include <type_traits>
 
 #include "sim/gravity.h"
 
@@ -46,6 +47,18 @@ struct GravityColumns {
   float* AY = nullptr;
   GravitySums* Sums = nullptr;      ///< the pair kernels' sums, one entry per block
 };
+
+/// Calls f(wrap, lineUp) with the columns' WrapScreen and LineUp as compile-time constants
+/// (std::bool_constant), so that each kernel is made once for each of the four.
+template <class F>
+decltype(auto) WithRules(const GravityColumns& c, const F& f) {
+  if (c.Wrap) {
+    if (c.LineUp) return f(std::true_type{}, std::true_type{});
+    return f(std::true_type{}, std::false_type{});
+  }
+  if (c.LineUp) return f(std::false_type{}, std::true_type{});
+  return f(std::false_type{}, std::false_type{});
+}
 
 /// Fills AX and AY of the pulled particles in blocks [firstBlock, endBlock).
 using GravityKernel = void (*)(const GravityColumns& c, int firstBlock, int endBlock);
