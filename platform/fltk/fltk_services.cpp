@@ -277,8 +277,18 @@ class FltkServices final : public Services {
       return;
     }
     if (saver_) saver_->ShowCanvasIfChanged();
-    if (maxSeconds > 0) Fl::wait(maxSeconds);
-    else Fl::check();
+    if (maxSeconds > 0) {
+      // Fl::wait repaints before it waits, and the repaint sends the frame's picture, up to a
+      // millisecond with long trails: it is done first and counted against the time given, so
+      // that the wait ends on time and a heavy frame does not also wait longer.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+      Fl::flush();
+      const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+      if (left > 0) Fl::wait(left);
+      else Fl::check();
+    } else {
+      Fl::check();
+    }
     // Fl::wait repaints before it waits; what the events just exposed is repainted now.
     Fl::flush();
     while (pendingClicks_ > 0) {

@@ -2,6 +2,7 @@
 
 #include <sys/select.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -161,8 +162,11 @@ void HostWindow::HandleQueuedEvents() {
 }
 
 bool HostWindow::Pump(double maxSeconds) {
+  // The picture sent now counts against the time given, so that the wait ends on time.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
   HandleQueuedEvents();
   Present();
+  maxSeconds = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
   if (maxSeconds > 0 && !gone_ && XPending(display_) == 0) {
     const int fd = ConnectionNumber(display_);
     fd_set readable;
