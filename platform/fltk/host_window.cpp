@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "platform/fltk/huge_pages.h"
-#include "sim/gravity.h"
 
 namespace platform::fltk {
 namespace {
@@ -127,9 +126,8 @@ void HostWindow::Present() {
   }
   // Only what changed since the last frame shown; all of it when the window lost its picture.
   const std::vector<Rect>& damage = canvas_.TakeDamage();
-  // On the frame's own workers, idle between its stages.
-  if (mustShow_) image_->PutAll(window_, gc_, canvas_, &sim::FrameWorkers());
-  else image_->Put(window_, gc_, canvas_, damage, &sim::FrameWorkers());
+  if (mustShow_) image_->PutAll(window_, gc_, canvas_);
+  else image_->Put(window_, gc_, canvas_, damage);
   XFlush(display_);
   shownGeneration_ = canvas_.Generation();
   mustShow_ = false;

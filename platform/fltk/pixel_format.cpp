@@ -1,9 +1,7 @@
 #include "platform/fltk/pixel_format.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
-#include <climits>
 #include <cstring>
 
 namespace platform::fltk {
@@ -85,78 +83,6 @@ void PixelConverter::ConvertRow(const Colour* colours, int count, std::uint8_t* 
       out[bytesPerPixel_ * i + b] = static_cast<std::uint8_t>(p >> (8 * b));
     }
   }
-}
-
-namespace {
-
-// About 128 KiB of canvas a piece: a few pieces a thread on a full screen, so that the threads
-// finish together even when some wait for a processor, and few enough that claiming them costs
-// nothing to speak of.
-constexpr std::size_t PiecePixels = std::size_t{1} << 15;
-
-void ConvertRows(const PixelConverter& converter, const Canvas& canvas, const Rect& r, int top,
-                 int bottom, std::uint8_t* image, std::size_t bytesPerLine, int bytesPerPixel) {
-  const Colour* from = canvas.Pixels().data() +
-                       static_cast<std::size_t>(r.Y + top) * canvas.PixelWidth() + r.X;
-  std::uint8_t* to = image + static_cast<std::size_t>(r.Y + top) * bytesPerLine +
-                     static_cast<std::size_t>(r.X) * bytesPerPixel;
-  for (int row = top; row < bottom; ++row) {
-    converter.ConvertRow(from, r.W, to);
-    from += canvas.PixelWidth();
-    to += bytesPerLine;
-  }
-}
-
-}  // namespace
-
-void RectConverter::Convert(const PixelConverter& converter, const Canvas& canvas,
-                            const std::vector<Rect>& rects, std::uint8_t* image,
-                            std::size_t bytesPerLine, int bytesPerPixel,
-                            sim::ThreadPool* workers) {
-  std::size_t total = 0;
-  for (const Rect& r : rects) total += static_cast<std::size_t>(r.W) * static_cast<std::size_t>(r.H);
-  if (workers == nullptr || workers->Threads() == 1 || total < parallelMinimum_) {
-    for (const Rect& r : rects) ConvertRows(converter, canvas, r, 0, r.H, image, bytesPerLine, bytesPerPixel);
-    return;
-  }
-  pieces_.clear();
-  Piece open;
-  std::size_t openPixels = 0;
-  auto close = [&] {
-    if (openPixels > 0) pieces_.push_back(open);
-    openPixels = 0;
-  };
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    const Rect& r = rects[i];
-    const std::size_t pixels = static_cast<std::size_t>(r.W) * static_cast<std::size_t>(r.H);
-    if (pixels == 0) continue;
-    if (pixels >= PiecePixels) {
-      close();
-      const int rows = static_cast<int>(std::max<std::size_t>(PiecePixels / static_cast<std::size_t>(r.W), 1));
-      for (int top = 0; top < r.H; top += rows) {
-        pieces_.push_back(Piece{i, i + 1, top, std::min(top + rows, r.H)});
-      }
-      continue;
-    }
-    // Small rectangles whole, every row of each (INT_MAX: to its own bottom).
-    if (openPixels == 0) open = Piece{i, i + 1, 0, INT_MAX};
-    open.End = i + 1;
-    openPixels += pixels;
-    if (openPixels >= PiecePixels) close();
-  }
-  close();
-  std::atomic<std::size_t> next{0};
-  auto job = [&](int) {
-    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < pieces_.size();) {
-      const Piece& p = pieces_[k];
-      for (std::size_t i = p.First; i < p.End; ++i) {
-        const Rect& r = rects[i];
-        ConvertRows(converter, canvas, r, p.Top, std::min(p.Bottom, r.H), image, bytesPerLine,
-                    bytesPerPixel);
-      }
-    }
-  };
-  workers->Run(job);
 }
 
 }  // namespace platform::fltk

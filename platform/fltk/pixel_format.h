@@ -4,12 +4,9 @@
 // conversion is tested without a display.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/canvas.h"
-#include "sim/thread_pool.h"
 
 namespace platform::fltk {
 
@@ -45,42 +42,6 @@ class PixelConverter {
   int redShift_ = 0, greenShift_ = 0, blueShift_ = 0;
   std::uint32_t opaque_ = 0;
   std::array<std::uint32_t, 256> red_{}, green_{}, blue_{};
-};
-
-/// Converts rectangles of a canvas into an image of the canvas's layout, sharing the rows out
-/// between the threads of a pool when there are enough of them: with long trails nearly every
-/// tile changes every frame, and one thread converting a full-HD screen's 8 MB takes longer
-/// than painting it on all of them.
-class RectConverter {
- public:
-  /// Fewer changed pixels than this are converted on the calling thread alone, where waking
-  /// the workers would cost more than they save.
-  static constexpr std::size_t DefaultParallelMinimum = std::size_t{1} << 17;
-
-  /// Writes the pixels of rects (disjoint, inside both the canvas and the image) into image,
-  /// whose rows are bytesPerLine apart and whose top left is the canvas's, on the threads of
-  /// workers (all those it has) or on the calling thread without it.
-  void Convert(const PixelConverter& converter, const Canvas& canvas,
-               const std::vector<Rect>& rects, std::uint8_t* image, std::size_t bytesPerLine,
-               int bytesPerPixel, sim::ThreadPool* workers);
-
-  /// A negative value restores the default.
-  void SetParallelMinimum(long long pixels) {
-    parallelMinimum_ = pixels < 0 ? DefaultParallelMinimum : static_cast<std::size_t>(pixels);
-  }
-
- private:
-  // Rows top up to bottom of rectangles first up to end: a tall rectangle cut into slabs, or
-  // a run of small ones whole, so that every piece is worth one claim.
-  struct Piece {
-    std::size_t First = 0;
-    std::size_t End = 0;
-    int Top = 0;
-    int Bottom = 0;
-  };
-
-  std::size_t parallelMinimum_ = DefaultParallelMinimum;
-  std::vector<Piece> pieces_;  // kept from frame to frame, so that a frame allocates nothing
 };
 
 }  // namespace platform::fltk

@@ -8,7 +8,6 @@
 #include <FL/x.H>
 
 #include "platform/fltk/wm_hints.h"
-#include "sim/gravity.h"
 
 namespace platform::fltk {
 
@@ -78,14 +77,14 @@ void SaverWindow::draw() {
     fresh = MakeImage();
   }
   if (onlyCanvas && !fresh && image_ != nullptr) {
-    image_->Put(fl_window, fl_gc, canvas_, changed, &sim::FrameWorkers());
+    image_->Put(fl_window, fl_gc, canvas_, changed);
     return;
   }
   // An exposure, a new image or the first showing: everything, also outside the region FLTK
   // clips an exposure to, since the damage just taken may lie anywhere.
   fl_push_no_clip();
   if (image_ != nullptr) {
-    image_->PutAll(fl_window, fl_gc, canvas_, &sim::FrameWorkers());
+    image_->PutAll(fl_window, fl_gc, canvas_);
   } else {
     // No image of our own: FLTK's conversion of all of it, every time (4-byte RGB form: the
     // canvas's fourth byte is ignored).

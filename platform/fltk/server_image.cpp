@@ -56,7 +56,7 @@ std::unique_ptr<ServerImage> ServerImage::Make(Display* display, Visual* visual,
             " bits cannot be drawn.";
     return nullptr;
   }
-  image->pixels_ = std::make_unique<PixelConverter>(layout);
+  image->converter_ = std::make_unique<PixelConverter>(layout);
   return image;
 }
 
@@ -146,43 +146,48 @@ bool ServerImage::MakePlain(Visual* visual, int depth) {
   return true;
 }
 
-void ServerImage::Put(Drawable drawable, GC gc, const Canvas& canvas,
-                      const std::vector<Rect>& rects, sim::ThreadPool* workers) {
-  if (rects.empty()) return;
-  clipped_.clear();
-  for (const Rect& r : rects) {
-    const int right = std::min({r.X + r.W, width_, canvas.PixelWidth()});
-    const int bottom = std::min({r.Y + r.H, height_, canvas.PixelHeight()});
-    const int x = std::max(r.X, 0);
-    const int y = std::max(r.Y, 0);
-    if (right > x && bottom > y) clipped_.push_back(Rect{x, y, right - x, bottom - y});
+void ServerImage::PutOne(Drawable drawable, GC gc, const Canvas& canvas, const Rect& r) {
+  const int right = std::min({r.X + r.W, width_, canvas.PixelWidth()});
+  const int bottom = std::min({r.Y + r.H, height_, canvas.PixelHeight()});
+  const int x = std::max(r.X, 0);
+  const int y = std::max(r.Y, 0);
+  if (right <= x || bottom <= y) return;
+  const int w = right - x;
+  const int bytesPerPixel = image_->bits_per_pixel / 8;
+  const Colour* from = canvas.Pixels().data() + static_cast<std::size_t>(y) * canvas.PixelWidth() + x;
+  auto* to = reinterpret_cast<std::uint8_t*>(image_->data) +
+             static_cast<std::size_t>(y) * image_->bytes_per_line +
+             static_cast<std::size_t>(x) * bytesPerPixel;
+  for (int row = y; row < bottom; ++row) {
+    converter_->ConvertRow(from, w, to);
+    from += canvas.PixelWidth();
+    to += image_->bytes_per_line;
   }
-  if (clipped_.empty()) return;
+  const auto uw = static_cast<unsigned>(w);
+  const auto uh = static_cast<unsigned>(bottom - y);
+  if (shared_) {
+    XShmPutImage(display_, drawable, gc, image_, x, y, x, y, uw, uh, False);
+  } else {
+    XPutImage(display_, drawable, gc, image_, x, y, x, y, uw, uh);
+  }
+}
+
+void ServerImage::Put(Drawable drawable, GC gc, const Canvas& canvas,
+                      const std::vector<Rect>& rects) {
+  if (rects.empty()) return;
   if (busy_) {
     // The server reads the shared image when it gets to the request: it must have finished
     // with the last rectangles before any is written over. One round trip a frame.
     XSync(display_, False);
     busy_ = false;
   }
-  converter_.Convert(*pixels_, canvas, clipped_, reinterpret_cast<std::uint8_t*>(image_->data),
-                      static_cast<std::size_t>(image_->bytes_per_line),
-                      image_->bits_per_pixel / 8, workers);
-  // Xlib's requests from this thread only: the workers have finished with the image.
-  for (const Rect& r : clipped_) {
-    const auto w = static_cast<unsigned>(r.W);
-    const auto h = static_cast<unsigned>(r.H);
-    if (shared_) {
-      XShmPutImage(display_, drawable, gc, image_, r.X, r.Y, r.X, r.Y, w, h, False);
-    } else {
-      XPutImage(display_, drawable, gc, image_, r.X, r.Y, r.X, r.Y, w, h);
-    }
-  }
+  for (const Rect& r : rects) PutOne(drawable, gc, canvas, r);
   busy_ = shared_;
 }
 
-void ServerImage::PutAll(Drawable drawable, GC gc, const Canvas& canvas, sim::ThreadPool* workers) {
+void ServerImage::PutAll(Drawable drawable, GC gc, const Canvas& canvas) {
   one_[0] = Rect{0, 0, width_, height_};
-  Put(drawable, gc, canvas, one_, workers);
+  Put(drawable, gc, canvas, one_);
 }
 
 }  // namespace platform::fltk

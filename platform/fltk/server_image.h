@@ -13,7 +13,6 @@
 
 #include "platform/canvas.h"
 #include "platform/fltk/pixel_format.h"
-#include "sim/thread_pool.h"
 
 namespace platform::fltk {
 
@@ -36,18 +35,17 @@ class ServerImage {
 
   /// Converts these rectangles of the canvas (cut to the image) and draws each at its place in
   /// `drawable`, one request per rectangle; the canvas's top left is the drawable's. With
-  /// shared memory, waits first until the server has read what the last call sent. The
-  /// conversion is shared out on workers when given (no job of theirs may be running).
-  void Put(Drawable drawable, GC gc, const Canvas& canvas, const std::vector<Rect>& rects,
-           sim::ThreadPool* workers = nullptr);
+  /// shared memory, waits first until the server has read what the last call sent.
+  void Put(Drawable drawable, GC gc, const Canvas& canvas, const std::vector<Rect>& rects);
 
   /// The whole canvas (as far as the image reaches).
-  void PutAll(Drawable drawable, GC gc, const Canvas& canvas, sim::ThreadPool* workers = nullptr);
+  void PutAll(Drawable drawable, GC gc, const Canvas& canvas);
 
  private:
   ServerImage(Display* display, int width, int height);
   bool MakeShared(Visual* visual, int depth);
   bool MakePlain(Visual* visual, int depth);
+  void PutOne(Drawable drawable, GC gc, const Canvas& canvas, const Rect& r);
 
   Display* display_;
   int width_;
@@ -57,10 +55,8 @@ class ServerImage {
   XShmSegmentInfo shm_{};
   bool shared_ = false;
   bool busy_ = false;  // the server may still be reading the shared image
-  std::unique_ptr<PixelConverter> pixels_;
-  RectConverter converter_;
-  std::vector<Rect> one_;      // PutAll's rectangle, made once
-  std::vector<Rect> clipped_;  // the rectangles cut to the image, kept from frame to frame
+  std::unique_ptr<PixelConverter> converter_;
+  std::vector<Rect> one_;  // PutAll's rectangle, made once
 };
 
 }  // namespace platform::fltk

@@ -4,8 +4,6 @@
 #include "platform/fltk/pixel_format.h"
 
 #include <cstdint>
-#include <memory>
-#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -104,66 +102,6 @@ TEST(PixelFormatTest, LayoutsThatCannotBeWrittenAreRefused) {
     EXPECT_FALSE(PixelConverter::Supported(layout))
         << std::hex << layout.RedMask << " " << layout.GreenMask << " " << layout.BlueMask
         << std::dec << " " << layout.BitsPerPixel;
-  }
-}
-
-// The changed rectangles of a frame, converted on the frame's workers: every pixel of every
-// rectangle lands where the layout puts it and nothing outside them is touched, whatever the
-// thread count and however the rectangles are cut into pieces (tall ones into slabs of rows,
-// runs of small ones gathered).
-TEST(RectConverterTest, WritesEachRectanglesPixelsAndNothingElseOnAnyThreadCount) {
-  constexpr int W = 301, H = 421;  // 126 721 pixels: a whole-canvas rectangle is several slabs
-  Canvas canvas(W, H);
-  std::mt19937 random(7);
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x) {
-      canvas.PSet(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, random() & 0xFFFFFF);
-    }
-  }
-  // Tiles of a checkerboard (runs of small rectangles), a column one pixel wide, rows cut at
-  // the right edge and a tall block: disjoint, as a frame's damage is.
-  std::vector<Rect> mixed;
-  for (int ty = 0; ty < 10; ++ty) {
-    for (int tx = (ty % 2); tx < 12; tx += 2) mixed.push_back(Rect{16 * tx, 16 * ty, 16, 16});
-  }
-  mixed.push_back(Rect{200, 0, 1, H});
-  mixed.push_back(Rect{210, 0, W - 210, 3});
-  mixed.push_back(Rect{0, 200, 199, H - 200});
-  const std::vector<std::vector<Rect>> rectSets = {{Rect{0, 0, W, H}}, mixed, {Rect{5, 7, 1, 1}}};
-  const PixelLayout layouts[] = {
-      {0xFF0000, 0x00FF00, 0x0000FF, 32, 24},
-      {0xFF0000, 0x00FF00, 0x0000FF, 24, 24},
-      {0xF800, 0x07E0, 0x001F, 16, 16},
-  };
-  for (const PixelLayout& layout : layouts) {
-    const PixelConverter pixels(layout);
-    const int bpp = layout.BitsPerPixel / 8;
-    const std::size_t line = static_cast<std::size_t>(W) * bpp + 5;  // rows padded, as X pads them
-    for (const std::vector<Rect>& rects : rectSets) {
-      std::vector<std::uint8_t> expected(line * H, 0xEE);
-      for (const Rect& r : rects) {
-        for (int y = r.Y; y < r.Y + r.H; ++y) {
-          for (int x = r.X; x < r.X + r.W; ++x) {
-            const std::uint32_t p = pixels.Pixel(canvas.Pixels()[static_cast<std::size_t>(y) * W + x]);
-            for (int b = 0; b < bpp; ++b) {
-              expected[y * line + static_cast<std::size_t>(x) * bpp + b] = static_cast<std::uint8_t>(p >> (8 * b));
-            }
-          }
-        }
-      }
-      for (const int threads : {0, 1, 2, 3, 7, 16}) {
-        std::unique_ptr<sim::ThreadPool> pool;
-        if (threads > 0) pool = std::make_unique<sim::ThreadPool>(threads);
-        RectConverter converter;
-        converter.SetParallelMinimum(0);  // share even the smallest set
-        for (int frame = 0; frame < 2; ++frame) {  // the pieces kept from the frame before
-          std::vector<std::uint8_t> image(line * H, 0xEE);
-          converter.Convert(pixels, canvas, rects, image.data(), line, bpp, pool.get());
-          ASSERT_EQ(image, expected) << layout.BitsPerPixel << " bits, " << rects.size()
-                                     << " rectangles, " << threads << " threads, frame " << frame;
-        }
-      }
-    }
   }
 }
 
