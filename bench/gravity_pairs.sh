@@ -18,13 +18,8 @@ set -euo pipefail
 rounds=${1:-7}
 shift || true
 here=$(cd "$(dirname "$0")/.." && pwd)
-bench=${VORNEL_BENCH:-}
-if [ -z "$bench" ]; then
-  for candidate in "$here/build-rel/bin/vornel_bench" "$here/build/bin/vornel_bench"; do
-    [ -x "$candidate" ] && { bench=$candidate; break; }
-  done
-fi
-[ -x "${bench:-}" ] || { echo "gravity_pairs: no vornel_bench; set VORNEL_BENCH" >&2; exit 1; }
+bench_name=gravity_pairs
+source "$here/bench/bench_program.sh"
 
 cases=("$@")
 if [ ${#cases[@]} -eq 0 ]; then
