@@ -23,14 +23,22 @@ constexpr int HoldNothingKept = -1;  // any positive value: a hold that keeps th
 std::atomic<int> holdState{NoHold};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free atomic");
 
-// Only async-signal-safe calls here. _exit skips the stdio buffers and atexit handlers, which is
-// what ending "at once" means; the kernel drops the instance lock and the X connection.
+// Ends the process at once: _exit skips the stdio buffers and atexit handlers, which is what
+// ending "at once" means; the kernel drops the instance lock and the X connection. Left out of
+// AddressSanitizer's instrumentation, and not marked as not returning so that its callers'
+// instrumentation leaves it alone too: before a call that does not return, the sanitizer
+// clears the poison from the current thread's stack, which is of no use before _exit, and once
+// in CI, in the test that sends the signal while a gravity worker runs, it could not find the
+// thread's stack and wrote a warning instead, which fails the test.
+__attribute__((no_sanitize_address, noinline)) void EndProcess(int status) { _exit(status); }
+
+// Only async-signal-safe calls here.
 extern "C" void EndOnSignal(int signalNumber) {
   int state = HoldNothingKept;
   if (holdState.compare_exchange_strong(state, signalNumber)) return;
   // Another signal is kept already, or there is no hold (any more).
   if (state != NoHold) return;
-  _exit(128 + signalNumber);
+  EndProcess(128 + signalNumber);
 }
 
 }  // namespace
@@ -98,7 +106,7 @@ TerminationHold::TerminationHold() {
 
 TerminationHold::~TerminationHold() {
   const int kept = holdState.exchange(NoHold);
-  if (kept > 0) _exit(128 + kept);
+  if (kept > 0) EndProcess(128 + kept);
 }
 
 double ProcessorSeconds() {
