@@ -19,7 +19,7 @@ rounds=${1:-7}
 shift || true
 here=$(cd "$(dirname "$0")/.." && pwd)
 bench_name=gravity_kernels
-source "$here/bench/bench_program.sh"
+source "$here/bench/kernel_compare.sh"
 new=${NEW:-0/0}
 IFS=/ read -r newKernel newPairs <<<"$new"
 
@@ -29,29 +29,9 @@ if [ ${#cases[@]} -eq 0 ]; then
          5000/1/0 5000/2/0 5000/0/0 5000/1/1 1000/1/0 1000/2/0 1000/0/0 1000/1/1)
 fi
 
-echo "$(nproc) processors; load average before:$(uptime | sed 's/.*load average://')"
-printf '%-12s %8s %8s %8s %8s %8s  %s\n' "n/thr/wrap" "old ms" "new ms" "median" "min" "max" "new label"
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+compare_header "old ms" "new ms"
 for c in "${cases[@]}"; do
   IFS=/ read -r n threads wrap <<<"$c"
-  filter="ComputeGravity/n:$n/threads:$threads/kernel:(2/pairs:1|$newKernel/pairs:$newPairs)/wrap:$wrap/"
-  ratios=()
-  old=()
-  chosen=()
-  label=
-  for _ in $(seq 1 "$rounds"); do
-    # Real time in milliseconds of the two lines, the old kernel first, and the new one's label.
-    out=$("$bench" --benchmark_filter="$filter" --benchmark_min_time=0.2 \
-            --benchmark_format=csv 2>/dev/null | grep '^"ComputeGravity')
-    a=$(sed -n 1p <<<"$out" | cut -d, -f3)
-    b=$(sed -n 2p <<<"$out" | cut -d, -f3)
-    label=$(sed -n 2p <<<"$out" | awk -F'"' '{ print $4 }')
-    old+=("$a")
-    chosen+=("$b")
-    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
-  done
-  printf '%-12s %8.2f %8.2f %8s %8s %8s  %s\n' "$c" "$(median "${old[@]}")" "$(median "${chosen[@]}")" \
-    "$(median "${ratios[@]}")" "$(printf '%s\n' "${ratios[@]}" | sort -g | head -n1)" \
-    "$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n1)" "$label"
+  compare "$c" "ComputeGravity/n:$n/threads:$threads/kernel:(2/pairs:1|$newKernel/pairs:$newPairs)/wrap:$wrap/"
 done
 echo "load average after:$(uptime | sed 's/.*load average://')"

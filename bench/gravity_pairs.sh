@@ -19,7 +19,7 @@ rounds=${1:-7}
 shift || true
 here=$(cd "$(dirname "$0")/.." && pwd)
 bench_name=gravity_pairs
-source "$here/bench/bench_program.sh"
+source "$here/bench/kernel_compare.sh"
 
 cases=("$@")
 if [ ${#cases[@]} -eq 0 ]; then
@@ -27,27 +27,9 @@ if [ ${#cases[@]} -eq 0 ]; then
          5000/1/0/0 5000/2/0/0 5000/0/0/0 1000/1/0/0 1000/2/0/0 1000/0/0/0 10000/1/1/0)
 fi
 
-echo "$(nproc) processors; load average before:$(uptime | sed 's/.*load average://')"
-second=$([ "${PAIRS:-0}" = 2 ] && echo "shared ms" || echo "chosen ms")
-printf '%-14s %10s %10s %8s %8s %8s\n' "n/thr/kern/wr" "ordered ms" "$second" "median" "min" "max"
+compare_header "ordered ms" "$([ "${PAIRS:-0}" = 2 ] && echo "shared ms" || echo "chosen ms")"
 for c in "${cases[@]}"; do
   IFS=/ read -r n threads kernel wrap <<<"$c"
-  filter="ComputeGravity/n:$n/threads:$threads/kernel:$kernel/pairs:[1${PAIRS:-0}]/wrap:$wrap/"
-  ratios=()
-  ordered=()
-  chosen=()
-  for _ in $(seq 1 "$rounds"); do
-    # Real time in milliseconds of the two lines, ordered first.
-    read -r a b < <("$bench" --benchmark_filter="$filter" --benchmark_min_time=0.2 \
-                      --benchmark_format=csv 2>/dev/null |
-                    awk -F, '/^"ComputeGravity/ { printf "%s ", $3 } END { print "" }')
-    ordered+=("$a")
-    chosen+=("$b")
-    ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
-  done
-  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-  printf '%-14s %10.2f %10.2f %8s %8s %8s\n' "$c" "$(median "${ordered[@]}")" "$(median "${chosen[@]}")" \
-    "$(median "${ratios[@]}")" "$(printf '%s\n' "${ratios[@]}" | sort -g | head -n1)" \
-    "$(printf '%s\n' "${ratios[@]}" | sort -g | tail -n1)"
+  compare "$c" "ComputeGravity/n:$n/threads:$threads/kernel:$kernel/pairs:[1${PAIRS:-0}]/wrap:$wrap/"
 done
 echo "load average after:$(uptime | sed 's/.*load average://')"
