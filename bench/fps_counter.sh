@@ -2,10 +2,10 @@
 # The --fps counter against an independent count of the frames: the saver runs in its own
 # full-screen window on an Xvfb of 1920 x 1080, once with the settings panel's defaults, once
 # with 200 particles (bounce, no trails, as bench/cpu_share.sh) and once with 1000 particles
-# and trails of 50 points, and for each prints what
-# its box shows, read off screenshots once a second, next to the frames per wall-clock second
-# that reached the X server and the processor share from /proc over the same interval. The frames are counted by a preloaded
-# library that counts XSync calls: with shared memory the saver makes exactly one per frame
+# and trails of 50 points, and for each prints what its box shows, read off screenshots once a
+# second, next to the frames per wall-clock second that reached the X server and the processor
+# share from /proc over the same interval. The frames are counted by a preloaded library that
+# counts XSync calls: with shared memory the saver makes exactly one per frame
 # shown (it waits for the server to have read the last frame's image before writing the next).
 #
 # Usage: bench/fps_counter.sh [SECONDS] [BUILD_BIN]

@@ -1,8 +1,9 @@
 #include "render/dot_painter.h"
 
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -24,6 +25,10 @@ constexpr int BandsPerThread = 4;
 constexpr int RunsPerThread = 4;
 
 static_assert(std::has_single_bit(static_cast<unsigned>(Canvas::TileSize)));
+
+// How long a thread with no first part left watches for the others' to be done before it
+// sleeps: the last parts usually end within tens of microseconds of each other.
+constexpr std::chrono::microseconds FirstPartsWatch{200};
 
 // Runs, in one job on the pool, every part of the first kind, then every part of the second.
 // Each thread takes the parts of its own share first, in order, then helps with what is left
@@ -57,29 +62,30 @@ void Share(sim::ThreadPool* pool, int threads, std::vector<DotPainter::Claims>& 
   std::mutex mutex;
   std::condition_variable allFirstDone;
   bool sleepers = false;  // under mutex
-  auto job = [&](int part) {
+  // Every part of one kind: the share of this call's index first, then what is left of the
+  // others' shares, in turn.
+  auto sweep = [&](int part, std::atomic<int> DotPainter::Claims::*next,
+                   int DotPainter::Claims::*end, const auto& make) {
     for (int step = 0; step < threads; ++step) {
       DotPainter::Claims& c = claims[static_cast<std::size_t>((part + step) % threads)];
-      for (int i; (i = c.NextFirst.fetch_add(1, std::memory_order_relaxed)) < c.EndFirst;) {
-        first(i);
-        if (firstDone.fetch_add(1, std::memory_order_acq_rel) + 1 == firstParts) {
-          std::lock_guard<std::mutex> lock(mutex);
-          if (sleepers) allFirstDone.notify_all();
-        }
-      }
+      for (int i; (i = (c.*next).fetch_add(1, std::memory_order_relaxed)) < c.*end;) make(i);
     }
+  };
+  auto job = [&](int part) {
+    sweep(part, &DotPainter::Claims::NextFirst, &DotPainter::Claims::EndFirst, [&](int i) {
+      first(i);
+      if (firstDone.fetch_add(1, std::memory_order_acq_rel) + 1 == firstParts) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (sleepers) allFirstDone.notify_all();
+      }
+    });
     auto ready = [&] { return firstDone.load(std::memory_order_acquire) == firstParts; };
-    if (!sim::SpinFor(std::chrono::microseconds(200), ready)) {
+    if (!sim::SpinFor(FirstPartsWatch, ready)) {
       std::unique_lock<std::mutex> lock(mutex);
       sleepers = true;
       allFirstDone.wait(lock, ready);
     }
-    for (int step = 0; step < threads; ++step) {
-      DotPainter::Claims& c = claims[static_cast<std::size_t>((part + step) % threads)];
-      for (int i; (i = c.NextSecond.fetch_add(1, std::memory_order_relaxed)) < c.EndSecond;) {
-        second(i);
-      }
-    }
+    sweep(part, &DotPainter::Claims::NextSecond, &DotPainter::Claims::EndSecond, second);
   };
   pool->Run(job);
 }

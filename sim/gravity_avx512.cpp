@@ -356,8 +356,8 @@ VORNEL_AVX512 inline void ColumnOfTiles(const GravityColumns& c, int firstRow, i
     if (previous >= 0) {
       for (int t = 0; t < GravityBlock; ++t) {
         RowStep<Wrap, LineUp>(c, t, p, sp, b0, n, rowSide);
-        ColumnStep<Wrap, LineUp>(c, t, previous * GravityBlock, q, sq, columnSide,
-                                            countMask, count.SecondRoots);
+        ColumnStep<Wrap, LineUp>(c, t, previous * GravityBlock, q, sq, columnSide, countMask,
+                                 count.SecondRoots);
       }
     } else {
       for (int t = 0; t < GravityBlock; ++t) RowStep<Wrap, LineUp>(c, t, p, sp, b0, n, rowSide);
@@ -370,7 +370,7 @@ VORNEL_AVX512 inline void ColumnOfTiles(const GravityColumns& c, int firstRow, i
   if (previous >= 0) {
     for (int t = 0; t < GravityBlock; ++t) {
       ColumnStep<Wrap, LineUp>(c, t, previous * GravityBlock, q, sq, columnSide, countMask,
-                                          count.SecondRoots);
+                               count.SecondRoots);
     }
   }
   count.Pairs += static_cast<std::int64_t>(rowEnd > firstRow ? rowEnd - firstRow : 0) * GravityBlock * n;

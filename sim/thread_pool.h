@@ -72,13 +72,13 @@ class ThreadPool {
 
   /// Runs job(index) once for every index 0 .. Threads() - 1, on the threads of the pool, and
   /// returns when every call is done. The caller makes the call with index 0. Each thread
-  /// takes its own index (the caller 0, each worker its own) and then any not yet begun: a worker that wakes late
-  /// finds its index taken and the job does not wait for it. So a job must share its work out
-  /// by what its calls claim as they run, never by index alone, and no call may wait for
-  /// another index's call to begin; an index is only a hint of which thread runs it, the same
-  /// from one job to the next while the workers keep up, which keeps each index's memory in
-  /// that processor's cache. job is called concurrently from several threads and must not
-  /// throw. One caller at a time.
+  /// takes its own index (the caller 0, each worker its own) and then any not yet begun: a
+  /// worker that wakes late finds its index taken and the job does not wait for it. So a job
+  /// must share its work out by what its calls claim as they run, never by index alone, and
+  /// no call may wait for another index's call to begin; an index is only a hint of which
+  /// thread runs it, the same from one job to the next while the workers keep up, which keeps
+  /// each index's memory in that processor's cache. job is called concurrently from several
+  /// threads and must not throw. One caller at a time.
   template <class Job>
   void Run(Job& job) {
     RunParts([](void* context, int part) { (*static_cast<Job*>(context))(part); }, &job);
