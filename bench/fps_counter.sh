@@ -23,42 +23,13 @@ done
 bench_name=fps-counter
 source "$here/bench/lib.sh"
 
-cat >"$work/count_sync.cpp" <<'CPP'
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <atomic>
-#include <cstdlib>
-
-// A counter in a file that the benchmark reads while the program runs.
-static std::atomic<unsigned long>* Counter() {
-  static std::atomic<unsigned long>* counter = [] {
-    const char* path = std::getenv("FRAME_COUNT_FILE");
-    int fd = path ? open(path, O_RDWR) : -1;
-    void* p = fd >= 0 ? mmap(nullptr, sizeof(unsigned long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    return p == MAP_FAILED ? nullptr : static_cast<std::atomic<unsigned long>*>(p);
-  }();
-  return counter;
-}
-
-extern "C" int XSync(Display* display, Bool discard) {
-  using Real = int (*)(Display*, Bool);
-  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XSync"));
-  if (auto* c = Counter()) c->fetch_add(1);
-  return real(display, discard);
-}
-CPP
-"${CXX:-c++}" -std=c++20 -O2 -shared -fPIC -o "$work/count_sync.so" "$work/count_sync.cpp" -ldl
+source "$here/bench/sync_counter.sh"
 
 cp "$bin/vornel" "$work/vornel"
 mkdir -m 700 "$work/run" "$work/config"
 export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 
 bench_xvfb 1920x1080
-
-frames_so_far() { od -An -tu8 -N8 "$work/frames" | tr -d ' '; }
 
 # measure NAME OPTIONS...: one run of the saver with --fps and the options.
 measure() {

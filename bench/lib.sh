@@ -12,13 +12,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# bench_xvfb WxH: starts an Xvfb (its pid in $xvfb) and exports its DISPLAY once it answers.
+# bench_xvfb WxH [DEPTH]: starts an Xvfb (its pid in $xvfb) and exports its DISPLAY once it answers.
 # Without its reset when the last client leaves: a program started right after another ended
 # would find no display.
 bench_xvfb() {
   local fd
   exec {fd}>"$work/display"
-  Xvfb -displayfd "$fd" -noreset -screen 0 "$1x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd "$fd" -noreset -screen 0 "$1x${2:-24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   pids+=("$xvfb")
   exec {fd}>&-

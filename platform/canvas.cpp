@@ -10,7 +10,7 @@ namespace platform {
 void Canvas::Resize(int pixelWidth, int pixelHeight) {
   width_ = std::max(pixelWidth, 0);
   height_ = std::max(pixelHeight, 0);
-  pixels_.assign(static_cast<std::size_t>(width_) * height_, backColor_);
+  pixels_.assign(static_cast<std::size_t>(width_) * height_, backPixel_);
   if (scaleMode_ == 3) SetScaleMode(3);
   ScaleChanged();
 
@@ -28,6 +28,16 @@ void Canvas::Resize(int pixelWidth, int pixelHeight) {
   open_.reserve(RunsPerRow());
   nextOpen_.clear();
   nextOpen_.reserve(RunsPerRow());
+  ++generation_;
+}
+
+void Canvas::SetPixelOrder(const PixelOrder& order) {
+  if (order == order_) return;
+  for (std::uint32_t& p : pixels_) p = order.Store(order_.Load(p));
+  order_ = order;
+  plainOrder_ = order == PixelOrder{};
+  backPixel_ = Store(backColor_);
+  allChanged_ = true;
   ++generation_;
 }
 
@@ -257,7 +267,7 @@ void Canvas::ClearTileRows(int firstTileRow, int endTileRow) {
   Colour* const pixels = pixels_.data();
   // Read once: the pixel stores could otherwise stand for writes to them.
   const int width = width_;
-  const Colour back = backColor_;
+  const std::uint32_t back = backPixel_;
   for (int ty = firstTileRow; ty < endTileRow; ++ty) {
     const std::size_t at = static_cast<std::size_t>(ty) * wordsPerRow_;
     std::uint64_t* freshRow = fresh_.data() + at;
@@ -358,7 +368,7 @@ bool Canvas::PlaceDot(float x, float y, int penWidth, Colour colour, PlacedDot& 
   if (left > tx) --left;
   int top = static_cast<int>(ty);
   if (top > ty) --top;
-  dot = PlacedDot{left, top, d, colour};
+  dot = PlacedDot{left, top, d, Store(colour)};
   return true;
 }
 
@@ -409,7 +419,8 @@ void Canvas::FillRect(Rect r, Colour colour) {
   if (left > right || top > bottom) return;
   const int count = static_cast<int>(right - left + 1);
   Colour* row = pixels_.data() + static_cast<std::size_t>(top) * width_ + left;
-  for (long long y = top; y <= bottom; ++y, row += width_) FillPixels(row, count, colour);
+  const std::uint32_t pixel = Store(colour);
+  for (long long y = top; y <= bottom; ++y, row += width_) FillPixels(row, count, pixel);
   MarkDrawn(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom));
   ++generation_;
 }
@@ -459,7 +470,8 @@ void Canvas::SetBackColor(Colour colour) {
     return;
   }
   backColor_ = colour;
-  Fill(colour);
+  backPixel_ = Store(colour);
+  Fill(backPixel_);
 }
 
 }  // namespace platform

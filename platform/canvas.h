@@ -27,6 +27,27 @@ struct Rect {
   int H = 0;
 };
 
+/// How a pixel is stored: the bit place of each 8-bit channel of a colour, and bits set in
+/// every pixel (the alpha of a 32-bit visual). The default stores a colour as it is. Any other
+/// order lets a backend show the pixels as they are, without converting them: the merge pen's
+/// OR of two pixels is the same whichever places the channels take.
+struct PixelOrder {
+  int RedShift = 0;
+  int GreenShift = 8;
+  int BlueShift = 16;
+  std::uint32_t Fixed = 0;
+  friend bool operator==(const PixelOrder&, const PixelOrder&) = default;
+  /// The stored pixel of a colour, and the colour of a stored pixel.
+  std::uint32_t Store(Colour c) const {
+    return ((c & 0xFFu) << RedShift) | (((c >> 8) & 0xFFu) << GreenShift) |
+           (((c >> 16) & 0xFFu) << BlueShift) | Fixed;
+  }
+  Colour Load(std::uint32_t p) const {
+    return ((p >> RedShift) & 0xFFu) | (((p >> GreenShift) & 0xFFu) << 8) |
+           (((p >> BlueShift) & 0xFFu) << 16);
+  }
+};
+
 class Canvas {
  public:
   Canvas() = default;
@@ -77,7 +98,7 @@ class Canvas {
   void Cls();
 
   /// A dot as PSet paints it, in pixels: the top left corner of its DrawWidth-square box, the
-  /// width, the colour.
+  /// width, the colour as stored.
   struct PlacedDot {
     std::int32_t Left;
     std::int32_t Top;
@@ -103,15 +124,24 @@ class Canvas {
   Colour BackColor() const { return backColor_; }
   void SetBackColor(Colour colour);
 
-  /// Row-major pixels, PixelWidth() per row.
-  const std::vector<Colour>& Pixels() const { return pixels_; }
-  Colour Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+  /// The order pixels are stored in. Setting another converts the image and reports it all
+  /// changed; what is drawn stays the same picture.
+  const PixelOrder& Order() const { return order_; }
+  void SetPixelOrder(const PixelOrder& order);
+
+  /// Row-major stored pixels (in Order()), PixelWidth() per row.
+  const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
+  /// The colour of one pixel, whatever the order.
+  Colour Pixel(int x, int y) const {
+    const std::uint32_t p = pixels_[static_cast<std::size_t>(y) * width_ + x];
+    return plainOrder_ ? p : order_.Load(p);
+  }
 
   /// Bumped by every change of the image, so a backend knows when to show it again.
   std::uint64_t Generation() const { return generation_; }
 
   /// Side in pixels of the square tiles in which the canvas tracks what changed.
-  static constexpr int TileSize = 16;
+  static constexpr int TileSize = 4;
 
   /// Rectangles, disjoint and inside the client area, that together hold every pixel changed
   /// since the previous call (since the last Resize at first), whole tiles clipped to the
@@ -177,6 +207,10 @@ class Canvas {
   int drawWidth_ = 1;
   bool mergePen_ = false;
   Colour backColor_ = 0;
+  std::uint32_t backPixel_ = 0;  // backColor_ as stored
+  PixelOrder order_;
+  bool plainOrder_ = true;  // order_ stores a colour as it is
+  std::uint32_t Store(Colour c) const { return plainOrder_ ? c : order_.Store(c); }
   std::uint64_t generation_ = 0;
 };
 

@@ -20,8 +20,11 @@ namespace render {
 
 class DotPainter {
  public:
-  /// Below this many dots a frame, waking the workers costs more than sharing the work saves.
-  static constexpr std::size_t DefaultParallelMinimum = 4096;
+  /// Below this many dots a frame, one thread paints them in well under a millisecond (the
+  /// panel's defaults make about 15 000), and waking and watching the workers would cost more
+  /// processor time than sharing saves: a saver is judged by its cost, not by a faster frame
+  /// that waits for the next one anyway.
+  static constexpr std::size_t DefaultParallelMinimum = 32768;
 
   /// At most this many dots are held at once: a frame with more is made and painted a group
   /// of items at a time, so that the painter's memory does not grow with the population (16

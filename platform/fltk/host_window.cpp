@@ -100,6 +100,13 @@ bool HostWindow::MakeImage(std::string& error) {
   image_ = ServerImage::Make(display_, visual_, depth_, width_, height_, tryShared_, error);
   // Refused once, shared memory is not asked for again.
   if (image_ != nullptr && !image_->Shared()) tryShared_ = false;
+  if (image_ != nullptr) {
+    image_->Reserve(canvas_.MostDamageRects());
+    // Painted in the server's own pixels from here on, so that showing them is a copy.
+    canvas_.SetPixelOrder(image_->CanvasOrder());
+  } else {
+    canvas_.SetPixelOrder(PixelOrder{});  // the toolkit's own drawing wants plain colours
+  }
   return image_ != nullptr;
 }
 

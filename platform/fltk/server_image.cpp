@@ -6,6 +6,8 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace platform::fltk {
 namespace {
@@ -29,6 +31,26 @@ int OnAttachError(Display* display, XErrorEvent* event) {
     return 0;
   }
   return outerHandler != nullptr ? outerHandler(display, event) : 0;
+}
+
+// The canvas order whose pixels are this layout's as they are, where there is one: 8 bits a
+// channel in a 32-bit pixel, stored least significant byte first as the canvas's words are.
+std::optional<PixelOrder> DirectOrder(const PixelLayout& layout) {
+  if (layout.BitsPerPixel != 32 || std::endian::native != std::endian::little) return std::nullopt;
+  PixelOrder order;
+  int* shifts[] = {&order.RedShift, &order.GreenShift, &order.BlueShift};
+  const std::uint32_t masks[] = {layout.RedMask, layout.GreenMask, layout.BlueMask};
+  for (int c = 0; c < 3; ++c) {
+    const int shift = std::countr_zero(masks[c]);
+    if (masks[c] == 0 || masks[c] >> shift != 0xFFu) return std::nullopt;
+    *shifts[c] = shift;
+  }
+  // As the converter does: the depth's bits outside the channels (alpha) set, so a compositor
+  // shows the pixel opaque.
+  const std::uint64_t depthBits = (std::uint64_t{1} << std::clamp(layout.Depth, 0, 32)) - 1;
+  order.Fixed = static_cast<std::uint32_t>(depthBits) &
+                ~(layout.RedMask | layout.GreenMask | layout.BlueMask);
+  return order;
 }
 
 }  // namespace
@@ -57,10 +79,12 @@ std::unique_ptr<ServerImage> ServerImage::Make(Display* display, Visual* visual,
     return nullptr;
   }
   image->converter_ = std::make_unique<PixelConverter>(layout);
+  image->direct_ = DirectOrder(layout);
   return image;
 }
 
 ServerImage::~ServerImage() {
+  if (clipGc_ != nullptr) XFreeGC(display_, clipGc_);
   if (image_ == nullptr) return;
   if (shared_) {
     XShmDetach(display_, &shm_);
@@ -146,29 +170,58 @@ bool ServerImage::MakePlain(Visual* visual, int depth) {
   return true;
 }
 
-void ServerImage::PutOne(Drawable drawable, GC gc, const Canvas& canvas, const Rect& r) {
+bool ServerImage::Convert(const Canvas& canvas, const Rect& r, XRectangle& cut) {
   const int right = std::min({r.X + r.W, width_, canvas.PixelWidth()});
   const int bottom = std::min({r.Y + r.H, height_, canvas.PixelHeight()});
   const int x = std::max(r.X, 0);
   const int y = std::max(r.Y, 0);
-  if (right <= x || bottom <= y) return;
+  if (right <= x || bottom <= y) return false;
   const int w = right - x;
   const int bytesPerPixel = image_->bits_per_pixel / 8;
   const Colour* from = canvas.Pixels().data() + static_cast<std::size_t>(y) * canvas.PixelWidth() + x;
   auto* to = reinterpret_cast<std::uint8_t*>(image_->data) +
              static_cast<std::size_t>(y) * image_->bytes_per_line +
              static_cast<std::size_t>(x) * bytesPerPixel;
-  for (int row = y; row < bottom; ++row) {
-    converter_->ConvertRow(from, w, to);
-    from += canvas.PixelWidth();
-    to += image_->bytes_per_line;
-  }
-  const auto uw = static_cast<unsigned>(w);
-  const auto uh = static_cast<unsigned>(bottom - y);
-  if (shared_) {
-    XShmPutImage(display_, drawable, gc, image_, x, y, x, y, uw, uh, False);
+  const PixelOrder& order = canvas.Order();
+  if (direct_ && order == *direct_) {
+    // The canvas holds the server's pixels already: a copy, no conversion.
+    for (int row = y; row < bottom; ++row) {
+      std::memcpy(to, from, static_cast<std::size_t>(w) * 4);
+      from += canvas.PixelWidth();
+      to += image_->bytes_per_line;
+    }
+  } else if (order == PixelOrder{}) {
+    for (int row = y; row < bottom; ++row) {
+      converter_->ConvertRow(from, w, to);
+      from += canvas.PixelWidth();
+      to += image_->bytes_per_line;
+    }
   } else {
-    XPutImage(display_, drawable, gc, image_, x, y, x, y, uw, uh);
+    // A canvas in an order of its own: each pixel's colour first, a short row at a time.
+    constexpr int Chunk = 256;
+    Colour colours[Chunk];
+    for (int row = y; row < bottom; ++row) {
+      for (int i = 0; i < w; i += Chunk) {
+        const int n = std::min(Chunk, w - i);
+        for (int k = 0; k < n; ++k) colours[k] = order.Load(from[i + k]);
+        converter_->ConvertRow(colours, n, to + static_cast<std::size_t>(i) * bytesPerPixel);
+      }
+      from += canvas.PixelWidth();
+      to += image_->bytes_per_line;
+    }
+  }
+  cut = XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w),
+                   static_cast<unsigned short>(bottom - y)};
+  return true;
+}
+
+void ServerImage::PutArea(Drawable drawable, GC gc, const XRectangle& area) {
+  if (shared_) {
+    XShmPutImage(display_, drawable, gc, image_, area.x, area.y, area.x, area.y, area.width,
+                 area.height, False);
+  } else {
+    XPutImage(display_, drawable, gc, image_, area.x, area.y, area.x, area.y, area.width,
+              area.height);
   }
 }
 
@@ -181,7 +234,49 @@ void ServerImage::Put(Drawable drawable, GC gc, const Canvas& canvas,
     XSync(display_, False);
     busy_ = false;
   }
-  for (const Rect& r : rects) PutOne(drawable, gc, canvas, r);
+  if (rects.size() == 1) {
+    XRectangle cut;
+    if (Convert(canvas, rects[0], cut)) PutArea(drawable, gc, cut);
+    busy_ = shared_;
+    return;
+  }
+  if (clipGc_ == nullptr) {
+    // A context of our own, so that the clip set here never reaches what the toolkit draws.
+    // Made for the first drawable: every drawable shown is of the image's visual and depth.
+    clipGc_ = XCreateGC(display_, drawable, 0, nullptr);
+    XSetGraphicsExposures(display_, clipGc_, False);
+    // What one SetClipRectangles request can carry: its length in 4-byte units, less the
+    // header of three, two units a rectangle.
+    const long units = std::max(XExtendedMaxRequestSize(display_), XMaxRequestSize(display_));
+    maxClipRects_ = static_cast<std::size_t>(std::max(units - 3, 2L) / 2);
+  }
+  // Hundreds to thousands of small rectangles a frame: one request apiece would cost the
+  // server more in requests than in pixels, so they go as the clip of one image request over
+  // their bounding box, in as few batches as the request size allows.
+  clip_.clear();
+  int left = width_, top = height_, right = 0, bottom = 0;
+  auto flush = [&] {
+    if (clip_.empty()) return;
+    XSetClipRectangles(display_, clipGc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()),
+                       Unsorted);
+    const XRectangle box{static_cast<short>(left), static_cast<short>(top),
+                         static_cast<unsigned short>(right - left),
+                         static_cast<unsigned short>(bottom - top)};
+    PutArea(drawable, clipGc_, box);
+    clip_.clear();
+    left = width_, top = height_, right = 0, bottom = 0;
+  };
+  for (const Rect& r : rects) {
+    XRectangle cut;
+    if (!Convert(canvas, r, cut)) continue;
+    if (clip_.size() == maxClipRects_) flush();
+    clip_.push_back(cut);
+    left = std::min<int>(left, cut.x);
+    top = std::min<int>(top, cut.y);
+    right = std::max(right, cut.x + cut.width);
+    bottom = std::max(bottom, cut.y + cut.height);
+  }
+  flush();
   busy_ = shared_;
 }
 

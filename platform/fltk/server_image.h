@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,19 +34,32 @@ class ServerImage {
   /// True while the image lives in memory shared with the X server.
   bool Shared() const { return shared_; }
 
-  /// Converts these rectangles of the canvas (cut to the image) and draws each at its place in
-  /// `drawable`, one request per rectangle; the canvas's top left is the drawable's. With
-  /// shared memory, waits first until the server has read what the last call sent.
+  /// The order a canvas shown here should store its pixels in: the visual's own where it has
+  /// 8 bits a channel in 32-bit pixels (then they are copied as they are), else the plain one,
+  /// which is converted. A canvas in any other order is shown correctly, only more slowly.
+  PixelOrder CanvasOrder() const { return direct_ ? *direct_ : PixelOrder{}; }
+
+  /// Converts these rectangles of the canvas (cut to the image) and draws them at their places
+  /// in `drawable`, the canvas's top left at the drawable's: as one image request clipped to
+  /// the rectangles (a few where they are very many), so that the server's work and the
+  /// connection's load follow the pixels changed, not the number of dots. The rectangles must
+  /// not overlap. With shared memory, waits first until the server has read what the last
+  /// call sent. `gc` is not changed; the clipping is done on a context of the image's own.
   void Put(Drawable drawable, GC gc, const Canvas& canvas, const std::vector<Rect>& rects);
 
   /// The whole canvas (as far as the image reaches).
   void PutAll(Drawable drawable, GC gc, const Canvas& canvas);
 
+  /// Room for this many rectangles, made once, so that a frame allocates nothing.
+  void Reserve(std::size_t rects) { clip_.reserve(rects); }
+
  private:
   ServerImage(Display* display, int width, int height);
   bool MakeShared(Visual* visual, int depth);
   bool MakePlain(Visual* visual, int depth);
-  void PutOne(Drawable drawable, GC gc, const Canvas& canvas, const Rect& r);
+  // The part of r inside the image and the canvas, converted; false when nothing is left.
+  bool Convert(const Canvas& canvas, const Rect& r, XRectangle& cut);
+  void PutArea(Drawable drawable, GC gc, const XRectangle& area);
 
   Display* display_;
   int width_;
@@ -56,7 +70,11 @@ class ServerImage {
   bool shared_ = false;
   bool busy_ = false;  // the server may still be reading the shared image
   std::unique_ptr<PixelConverter> converter_;
+  std::optional<PixelOrder> direct_;  // the visual's pixels as a canvas order, where one fits
   std::vector<Rect> one_;  // PutAll's rectangle, made once
+  GC clipGc_ = nullptr;    // the image's own context, whose clip each Put sets
+  std::vector<XRectangle> clip_;
+  std::size_t maxClipRects_ = 0;  // the most a request can carry
 };
 
 }  // namespace platform::fltk

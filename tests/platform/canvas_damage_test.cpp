@@ -126,6 +126,11 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
   int w = uniform(1, 150);
   int h = uniform(1, 120);
   Canvas c(w, h);
+  // The same steps on a canvas that stores the server's pixels (channels in other places,
+  // alpha set), its order changed now and then: always the same picture.
+  const PixelOrder orders[] = {{16, 8, 0, 0xFF000000u}, {8, 16, 24, 0xFFu}};
+  Canvas o(w, h);
+  o.SetPixelOrder(orders[0]);
   std::vector<DotOp> sinceClear;
   std::vector<Colour> shown;
   int shownWidth = -1;
@@ -154,6 +159,8 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
       d.C = colour();
       c.SetMergePen(uniform(0, 1) != 0);
       c.FillRect(d.R, d.C);
+      o.SetMergePen(c.MergePen());
+      o.FillRect(d.R, d.C);
       sinceClear.push_back(d);
       MarkDotTiles(d, 0, w, h, changed);
       MarkDotTiles(d, 0, w, h, drawn);
@@ -172,11 +179,15 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
       d.ScaleW = c.ScaleWidth();
       d.ScaleH = c.ScaleHeight();
       c.PSet(d.X, d.Y, d.C);
+      o.SetDrawWidth(d.Width);
+      o.SetMergePen(d.Merge);
+      o.PSet(d.X, d.Y, d.C);
       sinceClear.push_back(d);
       MarkDotTiles(d, c.DrawWidth(), w, h, changed);
       MarkDotTiles(d, c.DrawWidth(), w, h, drawn);
     } else if (op < 80) {
       c.Cls();
+      o.Cls();
       sinceClear.clear();
       clearDrawn();
     } else if (op < 84) {
@@ -188,6 +199,7 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
         drawn.assign(drawn.size(), 0);
       }
       c.SetBackColor(back);
+      o.SetBackColor(back);
       sinceClear.clear();
     } else if (op < 87) {
       // The stretch-to-fit camera: a user scale about the client area, or back to pixels.
@@ -199,12 +211,22 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
         c.SetScaleWidth(static_cast<float>(real(100, 400)));
         c.SetScaleHeight(static_cast<float>(real(100, 300)));
       }
+      if (c.ScaleMode() == 3) {
+        o.SetScaleMode(3);
+      } else {
+        o.SetScaleLeft(c.ScaleLeft());
+        o.SetScaleTop(c.ScaleTop());
+        o.SetScaleWidth(c.ScaleWidth());
+        o.SetScaleHeight(c.ScaleHeight());
+      }
+      if (uniform(0, 3) == 0) o.SetPixelOrder(orders[uniform(0, 1)]);
     } else if (op < 88) {
       if (uniform(0, 1) == 0) {
         w = uniform(1, 150);
         h = uniform(1, 120);
       }
       c.Resize(w, h);
+      o.Resize(w, h);
       sinceClear.clear();
       changed.assign(static_cast<std::size_t>(w) * h, 1);
       drawn.assign(changed.size(), 0);
@@ -214,6 +236,15 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
       ASSERT_EQ(shown, c.Pixels()) << "the shown image misses a change, step " << step;
       ASSERT_EQ(covered, changed) << "the damage is not the changed tiles, step " << step;
       changed.assign(changed.size(), 0);
+      o.TakeDamage();
+    }
+    ASSERT_EQ(o.Pixels().size(), c.Pixels().size());
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + x;
+        ASSERT_EQ(o.Pixels()[i], o.Order().Store(c.Pixels()[i])) << "at " << x << ", " << y << ", step " << step;
+        ASSERT_EQ(o.Pixel(x, y), c.Pixel(x, y));
+      }
     }
     ASSERT_EQ(c.Pixels(), FullRedraw(w, h, c.BackColor(), sinceClear))
         << "step " << step << ", operation " << op << ", size " << w << " x " << h;
@@ -231,28 +262,32 @@ std::vector<std::vector<int>> Rects(Canvas& c) {
 
 using RectList = std::vector<std::vector<int>>;
 
+// The figures below are worked out for tiles of 4 pixels.
+static_assert(Canvas::TileSize == 4);
+
 TEST(CanvasDamage, ReportsOnlyTheTilesThatChangedAndForgetsThemOnceTaken) {
-  Canvas c(100, 50);  // tiles of 16: 7 columns (the last 4 wide), 4 rows (the last 2 high)
+  Canvas c(100, 50);  // tiles of 4: 25 columns, 13 rows (the last 2 high)
   EXPECT_EQ(Rects(c), (RectList{{0, 0, 100, 50}})) << "a new canvas is shown whole";
   EXPECT_EQ(Rects(c), RectList{}) << "nothing changed since";
 
   c.PSet(20, 5, 0xFF);
-  EXPECT_EQ(Rects(c), (RectList{{16, 0, 16, 16}}));
+  EXPECT_EQ(Rects(c), (RectList{{20, 4, 4, 4}}));
   // The clear changes the dot's tile back; the tiles nothing touched are not cleared or shown.
   c.Cls();
-  EXPECT_EQ(Rects(c), (RectList{{16, 0, 16, 16}}));
+  EXPECT_EQ(Rects(c), (RectList{{20, 4, 4, 4}}));
   c.Cls();
   EXPECT_EQ(Rects(c), RectList{}) << "a second clear finds nothing drawn";
 
-  // A dot across a row of tiles and the clipped corner: one rectangle each, cut at the edges.
+  // A dot across two columns and two rows of tiles (its box is 38..41 x 14..17) and the
+  // clipped corner: one rectangle each, cut at the edges.
   c.SetDrawWidth(4);
   c.PSet(40, 16, 0xFF);
   c.PSet(99.5f, 49.5f, 0xFF);
-  EXPECT_EQ(Rects(c), (RectList{{32, 0, 16, 32}, {96, 48, 4, 2}}));
+  EXPECT_EQ(Rects(c), (RectList{{36, 12, 8, 8}, {96, 48, 4, 2}}));
 
   // The same background again only clears; a new one changes every pixel.
   c.SetBackColor(0);
-  EXPECT_EQ(Rects(c), (RectList{{32, 0, 16, 32}, {96, 48, 4, 2}}));
+  EXPECT_EQ(Rects(c), (RectList{{36, 12, 8, 8}, {96, 48, 4, 2}}));
   c.SetBackColor(0x101010);
   EXPECT_EQ(Rects(c), (RectList{{0, 0, 100, 50}}));
   c.Resize(30, 20);
@@ -268,18 +303,19 @@ TEST(CanvasDamage, RunsOfTilesBecomeRectanglesThatGrowDownwardsOnlyWhenTheirColu
   // 130 tiles a row: runs that cross from one 64-bit word of the bitmap into the next. Row 0:
   // tiles 0-1 and 60-70. Row 1: tiles 0-1 again, which lengthens that rectangle, and 60-69,
   // other columns, so a rectangle of its own. Row 2: the last tile only.
-  Canvas wide(16 * 130, 48);
+  constexpr int T = Canvas::TileSize;
+  Canvas wide(T * 130, 12 * T);
   wide.TakeDamage();
-  for (int t : {0, 1}) wide.PSet(static_cast<float>(t * 16 + 3), 2, 1);
-  for (int t = 60; t <= 70; ++t) wide.PSet(static_cast<float>(t * 16 + 3), 2, 1);
-  for (int t : {0, 1}) wide.PSet(static_cast<float>(t * 16 + 3), 20, 1);
-  for (int t = 60; t <= 69; ++t) wide.PSet(static_cast<float>(t * 16 + 3), 20, 1);
-  wide.PSet(129 * 16 + 15, 40, 1);  // the last tile of the last row
-  EXPECT_EQ(Rects(wide), (RectList{{960, 0, 176, 16}, {0, 0, 32, 32}, {960, 16, 160, 16},
-                                   {2064, 32, 16, 16}}));
+  for (int t : {0, 1}) wide.PSet(static_cast<float>(t * T + 1), 2, 1);
+  for (int t = 60; t <= 70; ++t) wide.PSet(static_cast<float>(t * T + 1), 2, 1);
+  for (int t : {0, 1}) wide.PSet(static_cast<float>(t * T + 1), T + 1, 1);
+  for (int t = 60; t <= 69; ++t) wide.PSet(static_cast<float>(t * T + 1), T + 1, 1);
+  wide.PSet(129 * T + T - 1, 2 * T + 1, 1);  // the last tile of the last row
+  EXPECT_EQ(Rects(wide), (RectList{{60 * T, 0, 11 * T, T}, {0, 0, 2 * T, 2 * T},
+                                   {60 * T, T, 10 * T, T}, {129 * T, 2 * T, T, T}}));
 }
 
-// One dot on a canvas of 131 tiles a row (three words of the bitmap, the last tile 5 pixels
+// One dot on a canvas of 131 tiles a row (three words of the bitmap, the last tile 3 pixels
 // wide) and 2.5 rows of tiles: the tiles of its clipped box, wherever it falls.
 struct BoxCase {
   const char* name;
@@ -288,22 +324,25 @@ struct BoxCase {
   RectList expected;
 };
 
+constexpr int BoxCanvasWidth = 4 * 130 + 3;
+constexpr int BoxCanvasHeight = 10;
+
 const BoxCase kBoxCases[] = {
-    {"OnePixelAtTheEndOfAWord", 1023.5f, 15.5f, 1, {{1008, 0, 16, 16}}},
-    {"TwoAcrossAWordAndATileRow", 1024, 16, 2, {{1008, 0, 32, 32}}},
-    {"ThreeInTheTopLeftCorner", 0.2f, 0.2f, 3, {{0, 0, 16, 16}}},
-    {"ThreeInTheBottomRightCorner", 2084.5f, 39.5f, 3, {{2080, 32, 5, 8}}},
-    {"SeventeenAcrossAWord", 1024, 20, 17, {{1008, 0, 32, 32}}},
-    {"FortyOverTheRightEdge", 2070, 20, 40, {{2048, 0, 37, 40}}},
-    {"ThreeHundredAcrossAWordAndEveryRow", 1030, 20, 300, {{880, 0, 304, 40}}},
-    {"ThreeThousandOverEverything", 1000, 20, 3000, {{0, 0, 2085, 40}}},
+    {"OnePixelAtTheEndOfAWord", 255.5f, 3.5f, 1, {{252, 0, 4, 4}}},
+    {"TwoAcrossAWordAndATileRow", 256, 4, 2, {{252, 0, 8, 8}}},
+    {"ThreeInTheTopLeftCorner", 0.2f, 0.2f, 3, {{0, 0, 4, 4}}},
+    {"ThreeInTheBottomRightCorner", 522.5f, 9.5f, 3, {{520, 8, 3, 2}}},
+    {"SeventeenAcrossAWord", 256, 5, 17, {{248, 0, 20, 10}}},
+    {"FortyOverTheRightEdge", 513, 5, 40, {{492, 0, 31, 10}}},
+    {"ThreeHundredAcrossAWordAndEveryRow", 260, 5, 300, {{108, 0, 304, 10}}},
+    {"ThreeThousandOverEverything", 260, 5, 3000, {{0, 0, 523, 10}}},
 };
 
 class CanvasDamageBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(CanvasDamageBox, IsTheTilesOfTheClippedBox) {
   const BoxCase& b = GetParam();
-  Canvas c(16 * 130 + 5, 40);
+  Canvas c(BoxCanvasWidth, BoxCanvasHeight);
   c.TakeDamage();
   c.SetDrawWidth(b.width);
   c.PSet(b.x, b.y, 0xFF);

@@ -1,0 +1,141 @@
+// vornel-shown-picture: what the X server shows is the canvas. On the display it is given, it
+// paints frames on a canvas the way the saver does (a clear, dots under the merge pen across
+// the edges, a frame-rate box, frames that draw nothing, new backgrounds), sends each through
+// the saver's own image of the server's pixels, damage only, and reads the window back with
+// XGetImage: every pixel must be the canvas's colour as the visual holds it. With shared
+// memory where the server offers it, else without. Exit 0 when every frame matched, 1 with the
+// first difference on standard error.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/canvas.h"
+#include "platform/fltk/pixel_format.h"
+#include "platform/fltk/server_image.h"
+
+namespace {
+
+using platform::Canvas;
+using platform::Colour;
+
+struct Frames {
+  Display* display;
+  Window window;
+  Visual* visual;
+  int depth;
+  int width;
+  int height;
+  platform::fltk::PixelLayout layout;
+};
+
+// The window's pixels against the canvas: each read pixel must be the canvas colour's pixel.
+bool Matches(const Frames& f, const Canvas& canvas, const char* what, int frame) {
+  XImage* shot = XGetImage(f.display, f.window, 0, 0, static_cast<unsigned>(f.width),
+                           static_cast<unsigned>(f.height), AllPlanes, ZPixmap);
+  if (shot == nullptr) {
+    std::fprintf(stderr, "XGetImage failed\n");
+    return false;
+  }
+  const platform::fltk::PixelConverter converter(f.layout);
+  const unsigned long depthMask = f.depth >= 32 ? 0xFFFFFFFFul : (1ul << f.depth) - 1;
+  bool same = true;
+  for (int y = 0; y < f.height && same; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      const unsigned long want = converter.Pixel(canvas.Pixel(x, y)) & depthMask;
+      const unsigned long got = XGetPixel(shot, x, y) & depthMask;
+      if (want != got) {
+        std::fprintf(stderr, "%s, frame %d: pixel %d, %d is 0x%lx on the screen, 0x%lx in the canvas\n",
+                     what, frame, x, y, got, want);
+        same = false;
+        break;
+      }
+    }
+  }
+  XDestroyImage(shot);
+  return same;
+}
+
+bool Run(const Frames& f, bool tryShared) {
+  const char* what = tryShared ? "shared memory" : "over the connection";
+  std::string error;
+  auto image = platform::fltk::ServerImage::Make(f.display, f.visual, f.depth, f.width, f.height,
+                                                 tryShared, error);
+  if (image == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", what, error.c_str());
+    return false;
+  }
+  Canvas canvas(f.width, f.height);
+  image->Reserve(canvas.MostDamageRects());
+  canvas.SetPixelOrder(image->CanvasOrder());
+  canvas.SetMergePen(true);
+  GC gc = XCreateGC(f.display, f.window, 0, nullptr);
+  std::mt19937 gen(tryShared ? 1 : 2);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  image->PutAll(f.window, gc, canvas);
+  canvas.TakeDamage();
+  bool ok = true;
+  for (int frame = 0; frame < 40 && ok; ++frame) {
+    const int kind = frame % 10;
+    if (kind == 7) {
+      // The brighten and the fade: a new background repaints everything.
+      canvas.SetBackColor(platform::RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255)));
+    } else {
+      canvas.Cls();
+    }
+    if (kind != 3) {
+      // A frame that draws nothing, now and then; else trails of small dots and a few wide
+      // ones, some across the edges.
+      const int dots = uniform(0, 400);
+      for (int i = 0; i < dots; ++i) {
+        canvas.SetDrawWidth(uniform(0, 20) == 0 ? uniform(4, 40) : uniform(1, 3));
+        canvas.PSet(static_cast<float>(uniform(-20, f.width + 20)),
+                    static_cast<float>(uniform(-20, f.height + 20)),
+                    platform::RGB(uniform(32, 255), uniform(32, 255), uniform(32, 255)));
+      }
+    }
+    if (kind == 5) canvas.FillRect(platform::Rect{0, f.height - 30, 90, 30}, 0);
+    image->Put(f.window, gc, canvas, canvas.TakeDamage());
+    XSync(f.display, False);
+    ok = Matches(f, canvas, what, frame);
+  }
+  XFreeGC(f.display, gc);
+  return ok;
+}
+
+}  // namespace
+
+int main() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "no display\n");
+    return 2;
+  }
+  const int screen = DefaultScreen(display);
+  Frames f{display, 0, DefaultVisual(display, screen), DefaultDepth(display, screen), 301, 203, {}};
+  f.layout.RedMask = static_cast<std::uint32_t>(f.visual->red_mask);
+  f.layout.GreenMask = static_cast<std::uint32_t>(f.visual->green_mask);
+  f.layout.BlueMask = static_cast<std::uint32_t>(f.visual->blue_mask);
+  f.layout.Depth = f.depth;
+  int formats = 0;
+  XPixmapFormatValues* list = XListPixmapFormats(display, &formats);
+  for (int i = 0; i < formats; ++i) {
+    if (list[i].depth == f.depth) f.layout.BitsPerPixel = list[i].bits_per_pixel;
+  }
+  XFree(list);
+  f.window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(f.width),
+                                 static_cast<unsigned>(f.height), 0, 0, 0);
+  XSelectInput(display, f.window, ExposureMask);
+  XMapWindow(display, f.window);
+  XEvent e;
+  do XNextEvent(display, &e); while (e.type != Expose);
+  const bool ok = Run(f, true) && Run(f, false);
+  XCloseDisplay(display);
+  if (ok) std::printf("ok: %d-bit visual, %d bits a pixel\n", f.depth, f.layout.BitsPerPixel);
+  return ok ? 0 : 1;
+}
