@@ -84,8 +84,11 @@ std::vector<CgroupFiles> MemoryCgroupsOf(std::string_view procSelfCgroup, const 
     // The root too: inside a cgroup namespace (Docker's and Podman's default on a v2 host) the
     // root shown is the container's own cgroup and holds its limit. The host's real v2 root
     // has no memory.max, so there the files are simply not found.
-    if (isV1) chain.push_back({folder + "/memory.limit_in_bytes", folder + "/memory.usage_in_bytes"});
-    else chain.push_back({folder + "/memory.max", folder + "/memory.current"});
+    if (isV1) {
+      chain.push_back({folder + "/memory.limit_in_bytes", folder + "/memory.usage_in_bytes", folder + "/memory.stat"});
+    } else {
+      chain.push_back({folder + "/memory.max", folder + "/memory.current", folder + "/memory.stat"});
+    }
     if (folder.size() <= top.size()) break;
     const auto slash = folder.find_last_of('/');
     if (slash == std::string::npos || slash < top.size()) break;
@@ -94,11 +97,38 @@ std::vector<CgroupFiles> MemoryCgroupsOf(std::string_view procSelfCgroup, const 
   return chain;
 }
 
-std::optional<std::uint64_t> CgroupHeadroom(std::string_view limit, std::string_view usage) {
+std::uint64_t ReclaimableFileBytes(std::string_view memoryStat) {
+  // v2 names its counters (children included) plainly. v1 gives the cgroup's alone under the
+  // same names and, prefixed "total_", the hierarchy's, which is what its usage counts: where
+  // those are given they are the ones taken.
+  std::uint64_t plain = 0, total = 0;
+  bool hierarchy = false;
+  for (std::size_t at = 0; at < memoryStat.size();) {
+    const auto end = std::min(memoryStat.find('\n', at), memoryStat.size());
+    const std::string_view line = memoryStat.substr(at, end - at);
+    at = end + 1;
+    const auto blank = line.find(' ');
+    if (blank == std::string_view::npos) continue;
+    const std::string_view key = line.substr(0, blank);
+    const bool isPlain = key == "inactive_file" || key == "active_file";
+    const bool isTotal = key == "total_inactive_file" || key == "total_active_file";
+    if (!isPlain && !isTotal) continue;
+    const auto bytes = NumberAt(line.substr(blank));
+    if (!bytes) continue;
+    hierarchy = hierarchy || isTotal;
+    (isTotal ? total : plain) += *bytes;
+  }
+  return hierarchy ? total : plain;
+}
+
+std::optional<std::uint64_t> CgroupHeadroom(std::string_view limit, std::string_view usage,
+                                            std::uint64_t reclaimable) {
   const auto l = NumberAt(limit);  // "max" is not a number: no limit
   const auto u = NumberAt(usage);
   if (!l || !u) return std::nullopt;
-  return *l > *u ? *l - *u : 0;
+  // The statistics are gathered apart from the usage and may run ahead of it.
+  const std::uint64_t held = *u - std::min(*u, reclaimable);
+  return *l > held ? *l - held : 0;
 }
 
 std::optional<std::uint64_t> CgroupHeadroomOf(std::string_view procSelfCgroup, const std::string& cgroupRoot) {
@@ -107,7 +137,12 @@ std::optional<std::uint64_t> CgroupHeadroomOf(std::string_view procSelfCgroup, c
     const auto limit = ReadText(files.Limit);
     const auto usage = ReadText(files.Usage);
     if (!limit || !usage) continue;  // a folder this namespace does not show
-    if (const auto headroom = CgroupHeadroom(*limit, *usage)) least = std::min(least.value_or(*headroom), *headroom);
+    // Without statistics (a kernel or a namespace that hides them) the whole usage is held.
+    const auto stat = ReadText(files.Stat);
+    const std::uint64_t reclaimable = stat ? ReclaimableFileBytes(*stat) : 0;
+    if (const auto headroom = CgroupHeadroom(*limit, *usage, reclaimable)) {
+      least = std::min(least.value_or(*headroom), *headroom);
+    }
   }
   return least;
 }
