@@ -11,6 +11,7 @@
 #include "settings/dialog.h"
 #include "settings/options.h"
 #include "settings/settings_file.h"
+#include "sim/gravity.h"
 #include "sim/numeric.h"
 #include "sim/spawn.h"
 
@@ -107,6 +108,9 @@ void Main(platform::Services& rt, const MainOptions& options) {
     commandLine = std::move(parsed.Options);
   }
   st.ShowFps = commandLine.ShowFps;
+  // The threads follow the processors that the process may use, not the machine's: threads
+  // beyond them only wait for one another. Counted once, before the first run.
+  if (DispatchMode(rt.Command()) == Mode::Run) sim::SetGravityProcessors(rt.Processors());
   bool windowLoaded = false;
   for (;;) {
     if (rt.PrevInstance()) platform::EndProgram(rt, 0);
