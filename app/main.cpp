@@ -109,7 +109,8 @@ void Main(platform::Services& rt, const MainOptions& options) {
   }
   st.ShowFps = commandLine.ShowFps;
   // The threads follow the processors that the process may use, not the machine's: threads
-  // beyond them only wait for one another. Counted once, before the first run.
+  // beyond them take turns on the same processors, and their spinning waits for one another
+  // then cost more than the sharing saves. Counted once, before the first run.
   if (DispatchMode(rt.Command()) == Mode::Run) sim::SetGravityProcessors(rt.Processors());
   bool windowLoaded = false;
   for (;;) {

@@ -88,7 +88,7 @@ GravityEngine& Engine() {
   return engine;
 }
 
-// More threads than this are not started, whatever the machine or the caller says.
+// The default asks for no more threads than this, however many processors are counted.
 constexpr int MostThreads = 1024;
 
 int HardwareThreads() {
