@@ -11,6 +11,7 @@
 #include "settings/dialog.h"
 #include "settings/options.h"
 #include "settings/settings_file.h"
+#include "sim/gravity.h"
 #include "sim/numeric.h"
 #include "sim/spawn.h"
 
@@ -107,23 +108,34 @@ void Main(platform::Services& rt, const MainOptions& options) {
     commandLine = std::move(parsed.Options);
   }
   st.ShowFps = commandLine.ShowFps;
+  // The threads follow the processors that the process may use, not the machine's: threads
+  // beyond them take turns on the same processors, and their spinning waits for one another
+  // then cost more than the sharing saves. Counted once, before the first run.
+  if (DispatchMode(rt.Command()) == Mode::Run) sim::SetGravityProcessors(rt.Processors());
   bool windowLoaded = false;
   for (;;) {
     if (rt.PrevInstance()) platform::EndProgram(rt, 0);
-    // Chosen at every pass, after the instance check (a second instance must not create the
-    // file): a file put beside the executable since the last run wins from the next run on.
-    const std::string path = options.SettingsPath.empty()
-                                 ? settings::ChooseSettingsPath(rt.AppPath(), rt.UserSettingsFolder(),
-                                                               rt.Installed() ? settings::CopyKind::Installed
-                                                                              : settings::CopyKind::Unpacked)
-                                 : options.SettingsPath;
-    LoadOrEnd(rt, path, st.W.S);
     const std::string command = rt.Command();
+    const Mode mode = DispatchMode(command);
+    // Under XScreenSaver the panel's defaults replace every field, so the file is neither
+    // chosen (which may make it or its folder) nor read: a file that cannot be used would only
+    // end the hack with a box in the host's window, for settings that would not be used.
+    std::string path;
+    if (!(mode == Mode::Run && options.PanelDefaults)) {
+      // Chosen at every pass, after the instance check (a second instance must not create the
+      // file): a file put beside the executable since the last run wins from the next run on.
+      path = options.SettingsPath.empty()
+                 ? settings::ChooseSettingsPath(rt.AppPath(), rt.UserSettingsFolder(),
+                                                rt.Installed() ? settings::CopyKind::Installed
+                                                               : settings::CopyKind::Unpacked)
+                 : options.SettingsPath;
+      LoadOrEnd(rt, path, st.W.S);
+    }
     // At every restart too: an option given wins over the file for its field each time.
-    if (DispatchMode(command) == Mode::Run) settings::ApplyCommandLine(commandLine, options.PanelDefaults, st.W.S);
+    if (mode == Mode::Run) settings::ApplyCommandLine(commandLine, options.PanelDefaults, st.W.S);
     st.Loaded = st.W.S;
 
-    switch (DispatchMode(command)) {
+    switch (mode) {
       case Mode::Preview:
         rt.MsgBox(PreviewText(command));
         platform::EndProgram(rt, 0);

@@ -24,7 +24,8 @@ struct MainOptions {
   /// bad one ends the program with status 2 and one line through Services::CommandLineError.
   std::vector<std::string> Arguments;
   /// Started by XScreenSaver: the fields without an option take the defaults that its panel
-  /// shows, not the settings file's, so that what the panel shows is what runs.
+  /// shows, not the settings file's, so that what the panel shows is what runs. The saver then
+  /// neither reads nor makes the settings file (the dialog and the preview still do).
   bool PanelDefaults = false;
 };
 

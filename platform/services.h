@@ -95,6 +95,10 @@ class Services : public RandomSource, public EventPump {
   /// Bytes that the machine can still give this process without swapping or an out-of-memory
   /// kill; the largest value when the backend cannot tell.
   virtual std::uint64_t AvailableMemory() { return std::numeric_limits<std::uint64_t>::max(); }
+  /// Processors that this process may run on (its affinity, lowered to a processor quota that
+  /// binds it, rounded up): the worker threads it is worth starting. 0 when the backend cannot
+  /// tell, and then the machine's processors are counted.
+  virtual int Processors() { return 0; }
   /// The command-line argument string (arguments after the program's path).
   virtual std::string Command() = 0;
   /// Screen size in twips and twips per pixel.

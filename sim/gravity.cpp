@@ -65,7 +65,8 @@ struct alignas(64) BandProgress {
 // The state of the fast path between frames: settings, the worker pool and the columns, which
 // are kept so that a frame allocates nothing once the population's size has been seen.
 struct GravityEngine {
-  int requestedThreads = 0;  // 0: the hardware's concurrency
+  int requestedThreads = 0;  // 0: the processors
+  int processors = 0;        // 0: the hardware's concurrency
   GravityPath path = GravityPath::Auto;
   int parallelMinimum = DefaultParallelMinimum;
   std::unique_ptr<ThreadPool> pool;
@@ -87,9 +88,12 @@ GravityEngine& Engine() {
   return engine;
 }
 
+// The default asks for no more threads than this, however many processors are counted.
+constexpr int MostThreads = 1024;
+
 int HardwareThreads() {
   const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : static_cast<int>(std::min(n, 1024u));
+  return n == 0 ? 1 : static_cast<int>(std::min(n, static_cast<unsigned>(MostThreads)));
 }
 
 bool Avx2Present() {
@@ -254,9 +258,12 @@ ThreadPool& FrameWorkers() {
 
 void SetGravityThreads(int threads) { Engine().requestedThreads = threads > 0 ? threads : 0; }
 
+void SetGravityProcessors(int processors) { Engine().processors = processors > 0 ? processors : 0; }
+
 int GravityThreads() {
   const GravityEngine& e = Engine();
-  return e.requestedThreads > 0 ? e.requestedThreads : HardwareThreads();
+  if (e.requestedThreads > 0) return e.requestedThreads;
+  return e.processors > 0 ? std::min(e.processors, MostThreads) : HardwareThreads();
 }
 
 std::optional<GravityThreadShortfall> TakeGravityThreadShortfall() {

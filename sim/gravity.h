@@ -27,8 +27,13 @@ enum class GravityPath {
 };
 
 /// Sets how many threads ComputeGravity may use; 0 or less restores the default, the
-/// hardware's concurrency.
+/// processors given to SetGravityProcessors.
 void SetGravityThreads(int threads);
+
+/// The processors that the process may use, which the default thread count follows (the
+/// platform counts them: its affinity, a quota); 0 or less: the machine's, as the standard
+/// library counts them.
+void SetGravityProcessors(int processors);
 
 /// The number of threads ComputeGravity uses for a population large enough to share.
 int GravityThreads();

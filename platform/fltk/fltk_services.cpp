@@ -24,6 +24,7 @@
 #include "platform/fltk/message_box.h"
 #include "platform/fltk/monitors.h"
 #include "platform/fltk/process_info.h"
+#include "platform/fltk/processors.h"
 #include "platform/fltk/saver_window.h"
 #include "platform/fltk/settings_form.h"
 #include "platform/fltk/user_folder.h"
@@ -113,6 +114,7 @@ class FltkServices final : public Services {
     return lock_->OtherInstance();
   }
   std::uint64_t AvailableMemory() override { return fltk::AvailableMemory(); }
+  int Processors() override { return fltk::Processors(); }
   std::string Command() override { return command_; }
 
   ScreenMetrics Screen() override {

@@ -31,6 +31,8 @@ class HeadlessServices : public Services {
     /// What AvailableMemory reports: by default no limit, so only a test that sets it sees
     /// the memory check refuse a population.
     std::uint64_t AvailableMemory = std::numeric_limits<std::uint64_t>::max();
+    /// What Processors reports: by default 0, "cannot tell", so a run counts the machine's.
+    int Processors = 0;
     /// What the user does in the settings dialog: edits the model and may press Save (call the
     /// handler). Without it the dialog is closed with the close box at once.
     std::function<void(settings::DialogModel&, const SaveHandler&)> Dialog;
@@ -62,6 +64,7 @@ class HeadlessServices : public Services {
   bool Installed() override { return options_.Installed; }
   bool PrevInstance() override { return options_.PrevInstance; }
   std::uint64_t AvailableMemory() override { return options_.AvailableMemory; }
+  int Processors() override { return options_.Processors; }
   std::string Command() override { return options_.Command; }
   ScreenMetrics Screen() override;
   PixelExtent SaverWindowSize() override { return {options_.Width, options_.Height}; }

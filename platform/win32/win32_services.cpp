@@ -16,6 +16,7 @@
 #include "platform/win32/instance_mutex.h"
 #include "platform/win32/pointers.h"
 #include "platform/win32/process_time.h"
+#include "platform/win32/processors.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/settings_form.h"
 #include "platform/win32/text.h"
@@ -126,6 +127,7 @@ class Win32Services final : public Services {
     if (!GlobalMemoryStatusEx(&status)) return Services::AvailableMemory();
     return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
   }
+  int Processors() override { return win32::Processors(); }
   bool PrevInstance() override { return mutex_.OtherInstance(); }
   std::string Command() override { return command_; }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -131,3 +133,100 @@ TEST(MainCommandLine, UnderXScreenSaverTheFieldsWithoutAnOptionTakeThePanelsDefa
 }
 
 }  // namespace
+
+// Under XScreenSaver the file's values would all be replaced, so the saver neither reads it nor
+// makes it (nor its folder): a file that cannot be used must not stop the hack with a box. The
+// same set-ups without the panel's defaults still fail as before, or make the file.
+TEST(MainCommandLine, UnderXScreenSaverTheSaverNeitherReadsNorMakesTheSettingsFile) {
+  enum class SetUp { DirectoryBeside, InstalledUnmakeableHome, NothingYet };
+  struct Case {
+    const char* name;
+    SetUp setUp;
+    int statusWithoutPanel;  // what the same start gives when the file is used
+  } const cases[] = {
+      {"a folder named Vornel.ini beside the program", SetUp::DirectoryBeside, 1},
+      {"an installed copy whose per-user folder cannot be made", SetUp::InstalledUnmakeableHome, 1},
+      {"an unpacked copy without a file", SetUp::NothingYet, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool panel : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (panel ? ", panel defaults" : ", the file's settings"));
+      TempFolder dir;
+      HeadlessServices::Options o;
+      o.AppPath = dir.Path();
+      o.Command = "--root";
+      // A home that is a regular file: nothing can be made inside it, even by root.
+      const std::string home = dir.Path() + "/home";
+      const std::string user = home + "/.config/vornel";
+      switch (c.setUp) {
+        case SetUp::DirectoryBeside:
+          std::filesystem::create_directory(dir.SettingsFile());
+          o.UserSettingsFolder = user;
+          break;
+        case SetUp::InstalledUnmakeableHome:
+          std::ofstream(home) << "x";
+          o.Installed = true;
+          o.UserSettingsFolder = user;
+          break;
+        case SetUp::NothingYet:
+          std::filesystem::create_directory(home);
+          o.UserSettingsFolder = user;
+          break;
+      }
+      HeadlessServices rt(o);
+      app::MainOptions mo;
+      mo.Arguments = {"--root", "--particles", "7"};
+      mo.PanelDefaults = panel;
+      settings::Settings ran;
+      bool spawned = false;
+      mo.AfterSpawn = [&](app::RunState& st) {
+        spawned = true;
+        ran = st.W.S;
+        rt.End(0);
+      };
+      const int status = RunMain(rt, mo);
+      if (panel) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(rt.Messages(), std::vector<std::string>{});
+        ASSERT_TRUE(spawned);
+        settings::Settings expected = settings::DefaultSettings();
+        expected.ParticleMax = 6;
+        EXPECT_EQ(ran, expected);
+        if (c.setUp == SetUp::DirectoryBeside) {
+          EXPECT_TRUE(std::filesystem::is_directory(dir.SettingsFile()));
+          EXPECT_TRUE(std::filesystem::is_empty(dir.SettingsFile()));
+        } else {
+          EXPECT_FALSE(std::filesystem::exists(dir.SettingsFile()));
+        }
+        EXPECT_FALSE(std::filesystem::exists(user));
+      } else {
+        EXPECT_EQ(status, c.statusWithoutPanel);
+        EXPECT_EQ(spawned, c.statusWithoutPanel == 0);
+        EXPECT_EQ(rt.Messages().size(), c.statusWithoutPanel == 0 ? 0u : 1u);
+        if (c.setUp == SetUp::NothingYet) {
+          EXPECT_EQ(std::filesystem::file_size(dir.SettingsFile()), 0u);
+        }
+      }
+    }
+  }
+}
+
+// The dialog started with XScreenSaver's variable set still shows and saves the file: the
+// panel's defaults are the saver's only.
+TEST(MainCommandLine, TheDialogReadsTheFileWhateverTheHost) {
+  TempFolder dir;
+  settings::Settings file;
+  file.ParticleMax = 41;
+  apptest::WriteSettings(dir.SettingsFile(), file);
+  HeadlessServices::Options o;
+  o.AppPath = dir.Path();
+  o.Command = "-c";
+  std::string shown;
+  o.Dialog = [&](settings::DialogModel& m, const platform::SaveHandler&) { shown = m.txtNP; };
+  HeadlessServices rt(o);
+  app::MainOptions mo;
+  mo.Arguments = {"-c"};
+  mo.PanelDefaults = true;
+  EXPECT_EQ(RunMain(rt, mo), 0);
+  EXPECT_EQ(shown, "42");
+}

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app_fixture.h"
 #include "settings/dialog.h"
+#include "sim/gravity.h"
 
 namespace {
 
@@ -274,6 +277,28 @@ TEST(Main, NegativeParticleMaxRunsAnEmptyPopulation) {
   mo.AfterFrame = stop.Observer(rt);
   EXPECT_EQ(RunMain(rt, mo), 0);
   EXPECT_EQ(stop.Seen, 20);
+}
+
+// The saver's workers are as many as the processors the run time counts (an affinity or a
+// quota below the machine's), and the machine's when it cannot tell.
+TEST(Main, TheSaversThreadsAreTheProcessorsTheRunTimeCounts) {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const int machine = hardware == 0 ? 1 : static_cast<int>(hardware);
+  for (const int processors : {2, 0}) {
+    TempFolder dir;
+    HeadlessServices::Options o;
+    o.AppPath = dir.Path();
+    o.Processors = processors;
+    HeadlessServices rt(o);
+    app::MainOptions mo;
+    int threads = 0;
+    mo.AfterFrame = [&](app::RunState&, platform::Canvas&) {
+      threads = sim::FrameWorkers().Threads();
+      rt.End(0);
+    };
+    EXPECT_EQ(RunMain(rt, mo), 0);
+    EXPECT_EQ(threads, processors > 0 ? processors : machine) << "processors counted: " << processors;
+  }
 }
 
 }  // namespace

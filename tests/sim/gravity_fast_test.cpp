@@ -424,12 +424,22 @@ INSTANTIATE_TEST_SUITE_P(Kernels, SharedPairs,
                                             ::testing::Values(1, 2, 3, 0)),
                          SharedName);
 
-TEST(GravitySettings, ThreadsDefaultToTheHardwareConcurrency) {
+// The default follows the processors the platform counted (an affinity or a quota below the
+// machine's), else the machine's; a count asked for wins over both.
+TEST(GravitySettings, ThreadsDefaultToTheProcessorsGivenElseTheHardwareConcurrency) {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const int machine = hardware == 0 ? 1 : static_cast<int>(hardware);
+  EXPECT_EQ(machine, GravityThreads());
+  SetGravityProcessors(2);
+  EXPECT_EQ(2, GravityThreads());
   SetGravityThreads(3);
   EXPECT_EQ(3, GravityThreads());
   SetGravityThreads(0);
-  const unsigned hardware = std::thread::hardware_concurrency();
-  EXPECT_EQ(hardware == 0 ? 1 : static_cast<int>(hardware), GravityThreads());
+  EXPECT_EQ(2, GravityThreads());
+  SetGravityProcessors(5000);
+  EXPECT_EQ(1024, GravityThreads());
+  SetGravityProcessors(0);
+  EXPECT_EQ(machine, GravityThreads());
 }
 
 // A system that refuses threads after k workers: gravity goes on with the pool it got, to the

@@ -19,6 +19,7 @@
 #include "platform/win32/instance_mutex.h"
 #include "platform/win32/pointers.h"
 #include "platform/win32/process_time.h"
+#include "platform/win32/processors.h"
 #include "platform/win32/saver_window.h"
 #include "platform/win32/settings_form.h"
 #include "platform/win32/text.h"
@@ -192,6 +193,22 @@ TEST(Win32ProcessTime, CountsEveryThreadInSeconds) {
   EXPECT_GE(used, 0.2 - 1e-6);
   // The system counts in ticks of its timer (often 15.6 ms), so allow a tick or two more.
   EXPECT_LE(used, 2 * wall + 0.04);
+}
+
+// The count follows the process's affinity: confined to one of its processors it is one, and
+// given them back it is all of them again.
+TEST(Win32Processors, CountTheProcessorsOfTheAffinityMask) {
+  DWORD_PTR process = 0, system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  int allowed = 0;
+  for (DWORD_PTR bits = process; bits != 0; bits &= bits - 1) ++allowed;
+  EXPECT_EQ(Processors(), allowed);
+  const DWORD_PTR lowest = process & (~process + 1);
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), lowest));
+  const int confined = Processors();
+  ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), process));
+  EXPECT_EQ(confined, 1);
+  EXPECT_EQ(Processors(), allowed);
 }
 
 TEST(Win32Pixels, CanvasColoursBecomeTheBitmapsBlueGreenRedOrder) {
