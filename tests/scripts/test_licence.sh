@@ -45,7 +45,7 @@ done
 [ -n "$found" ] || fail "data/copyright has no paragraph with the text of $name"
 
 # The manual page as man shows it.
-MANWIDTH=80 man -l "$src/data/vornel.6" 2>/dev/null | col -b >"$work/page"
+MANWIDTH=80 man -l "$src/data/vornel.6.in" 2>/dev/null | col -b >"$work/page"
 sed -n '/^COPYRIGHT/,/^[A-Z]/p' "$work/page" | tr -s ' \n' '  ' >"$work/section"
 grep -qF "Copyright (c) $notice." "$work/section" || fail "the manual page's COPYRIGHT does not say \"Copyright (c) $notice\""
 grep -qF "MIT licence" "$work/section" || fail "the manual page's COPYRIGHT does not name the MIT licence"
