@@ -11,7 +11,13 @@ function(vornel_gzip source output)
     DEPENDS ${source}
     VERBATIM)
 endfunction()
-vornel_gzip(${PROJECT_SOURCE_DIR}/data/vornel.6 ${CMAKE_BINARY_DIR}/vornel.6.gz)
+# The manual page's ranges and defaults are the table of options', as vornel.xml's are.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/vornel.6
+  COMMAND vornel-config --man ${PROJECT_SOURCE_DIR}/data/vornel.6.in ${CMAKE_BINARY_DIR}/vornel.6
+  DEPENDS vornel-config ${PROJECT_SOURCE_DIR}/data/vornel.6.in
+  COMMENT "Writing the manual page with the table of options' ranges")
+vornel_gzip(${CMAKE_BINARY_DIR}/vornel.6 ${CMAKE_BINARY_DIR}/vornel.6.gz)
 vornel_gzip(${PROJECT_SOURCE_DIR}/data/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_target(vornel_man ALL DEPENDS ${CMAKE_BINARY_DIR}/vornel.6.gz ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/vornel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

@@ -13,19 +13,23 @@ using K = OptionKind;
 // The defaults are what a new user sees first and what XScreenSaver runs until its panel is
 // touched, so they were chosen by looking at 1920x1080 pictures rather than at the numbers:
 // see the README's "Settings on the command line" for why each one.
-// The panel's ranges are what is worth offering a user; the command line itself takes every
-// value that the dialog's boxes take.
+// The panel's ranges are what is worth offering a user, and the manual page's and the README's
+// useful ranges (the build writes the page's from here; a test holds the README to them). The
+// command line itself takes every value that the dialog's boxes take. A one-point tail is no
+// trail, 0 collision phases make a run that never ends, and 0 gravity phases act as 1. Past
+// ten collision phases runs hardly end (with ten, 12 of 300 particles were left after six
+// minutes); past four gravity phases almost every pair pushes and the picture changes little.
 constexpr std::array<OptionSpec, 16> Table{{
     {.Name = "--particles", .Kind = K::Count, .Group = "particles", .Label = "Number of particles",
      .Target = &Settings::ParticleMax, .Low = 2, .High = 2000, .Default = 300, .Slider = true,
      .LowLabel = "Few", .HighLabel = "Many"},
     {.Name = "--tail-length", .Kind = K::Count, .Group = "tail", .Label = "Tail length",
-     .Target = &Settings::TailMax, .Low = 1, .High = 200, .Default = 50, .Slider = true,
+     .Target = &Settings::TailMax, .Low = 2, .High = 200, .Default = 50, .Slider = true,
      .LowLabel = "Short", .HighLabel = "Long"},
     {.Name = "--collision-phases", .Kind = K::Number, .Group = "collisionphases", .Label = "Collision phases",
-     .Target = &Settings::CollisionPhases, .Low = 0, .High = 20, .Default = 1},
+     .Target = &Settings::CollisionPhases, .Low = 1, .High = 10, .Default = 1},
     {.Name = "--gravity-phases", .Kind = K::Number, .Group = "gravityphases", .Label = "Gravity phases",
-     .Target = &Settings::GravityPhases, .Low = 0, .High = 20, .Default = 1},
+     .Target = &Settings::GravityPhases, .Low = 1, .High = 4, .Default = 1},
     {.Name = "--trails", .Kind = K::Switch, .Group = "trails", .Label = "Trails",
      .Target = &Settings::TailTrail, .Value = sim::True, .On = true, .Default = 1},
     {.Name = "--no-trails", .Kind = K::Switch, .Group = "trails", .Label = "Trails",

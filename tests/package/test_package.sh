@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package of this build: scripts/package writes it; it holds exactly what the install
-# rule installs (the program stripped), in Debian's places, with the libraries' packages as
-# dependencies and XScreenSaver suggested; lintian finds no error in it. As root it is installed
+# The Debian package as a new clone makes it: scripts/package, given a build folder that does
+# not exist yet, writes it; it holds exactly what the install rule installs (the program
+# stripped and built with Debian's hardening), in Debian's places, with the libraries' packages
+# as dependencies and XScreenSaver suggested; lintian finds no error in it. As root it is installed
 # the way a user does (apt-get install ./vornel_*.deb), the end-to-end tests of XScreenSaver and
 # of the installed copy's settings run against /usr, and it is removed again, also when a check
 # fails. Without root the same tests run against the package's files unpacked with dpkg-deb.
@@ -30,14 +31,17 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-deb=$(JOBS=2 "$VORNEL_SOURCE/scripts/package" "$VORNEL_BUILD" "$work/out" | tail -n1)
+# A folder of its own, not this build's: one that a whole build has filled hides a file that
+# the package needs but that scripts/package does not build.
+build=$work/build
+deb=$("$VORNEL_SOURCE/scripts/package" "$build" "$work/out" | tail -n1)
 [ -f "$deb" ] || fail "scripts/package wrote no package ($deb)"
 case $(basename "$deb") in vornel_*_amd64.deb) ;; *) fail "the package is named $(basename "$deb")" ;; esac
 
 # Exactly what "cmake --install" puts below /usr, every file where Debian wants it; the program is
 # the same but stripped, so only its presence and mode count.
 dpkg-deb -x "$deb" "$work/root"
-cmake --install "$VORNEL_BUILD" --prefix "$work/cmake/usr" >/dev/null
+cmake --install "$build" --prefix "$work/cmake/usr" >/dev/null
 diff <(cd "$work/root" && find . -type f | sort) <(cd "$work/cmake" && find . -type f | sort) ||
   fail "the package and cmake --install hold different files"
 for f in $(cd "$work/root" && find . -type f ! -path ./usr/libexec/xscreensaver/vornel); do
@@ -52,6 +56,16 @@ done
 gzip -t "$usr/share/man/man6/vornel.6.gz" || fail "the manual page is not gzipped"
 warnings=$(MANWIDTH=80 man --warnings -l "$usr/share/man/man6/vornel.6.gz" 2>&1 >/dev/null || true)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
+
+# Debian's hardening: fortified libc calls, the stack protector, and relocations made read-only
+# after being bound at start (relro and now).
+program=$usr/libexec/xscreensaver/vornel
+imports=$(nm -D --undefined-only "$program" | awk '{ print $NF }')
+grep -qE '^__[a-z_]+_chk@' <<<"$imports" || fail "no fortified (_chk) libc call among the program's imports"
+grep -q '^__stack_chk_fail@' <<<"$imports" || fail "the program has no stack protector"
+grep -q GNU_RELRO <<<"$(readelf -lW "$program")" || fail "the program has no read-only relocations (relro)"
+grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$(readelf -dW "$program")" ||
+  fail "the program is not bound at start (now)"
 
 # Every library the program needs comes from a package that it depends on.
 depends=$(dpkg-deb -f "$deb" Depends)

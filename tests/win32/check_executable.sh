@@ -36,6 +36,7 @@ string 040904B0 InternalName=Vornel
 string 040904B0 OriginalFilename=Vornel.scr
 string 040904B0 FileVersion=1.00
 string 040904B0 ProductVersion=1.00
+string 040904B0 LegalCopyright=Copyright (c) 2026 The Vornel developers
 translation Translation 0409 1200
 TXT
 diff -u "$dir/expected.txt" "$dir/version.txt" >&2 || fail "the version record is not the product's"
