@@ -9,6 +9,8 @@
 #
 # Usage: bench/cpu_compare.sh OLD_VORNEL NEW_VORNEL [ROUNDS] [SECONDS]
 #   ROUNDS   default 3; SECONDS measured in each run (default 6), after 2 s of warm-up
+#   CPU_COMPARE_CASES=REGEX  only the cases named so; CPU_COMPARE_DEPTH16=1 adds the defaults
+#   on a 16-bit visual
 set -euo pipefail
 
 [ $# -ge 2 ] || { echo "usage: bench/cpu_compare.sh OLD_VORNEL NEW_VORNEL [ROUNDS] [SECONDS]" >&2; exit 2; }
@@ -59,10 +61,12 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int(
 least() { printf '%s\n' "$@" | sort -g | head -n1; }
 most() { printf '%s\n' "$@" | sort -g | tail -n1; }
 
-# compare NAME OPTIONS...: the rounds of one case on the current display.
+# compare NAME OPTIONS...: the rounds of one case on the current display (only the cases whose
+# names CPU_COMPARE_CASES, an extended regular expression, matches, when it is set).
 compare() {
   local name=$1 r a b
   shift
+  [[ -z "${CPU_COMPARE_CASES:-}" || "$name" =~ $CPU_COMPARE_CASES ]] || return 0
   local os=() ox=() ot=() of=() ns=() nx=() nt=() nf=() ratio=()
   for r in $(seq 1 "$rounds"); do
     read -r a b c < <(run old "$@")

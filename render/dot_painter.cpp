@@ -22,6 +22,9 @@ constexpr std::size_t BandBytes = 256 * 1024;
 // finishing together when the dots crowd some bands or other processes take some of the
 // processors.
 constexpr int BandsPerThread = 4;
+
+// The dots that keep one thread of a shared frame busy.
+constexpr std::size_t DotsPerThread = 8192;
 constexpr int RunsPerThread = 4;
 
 static_assert(std::has_single_bit(static_cast<unsigned>(Canvas::TileSize)));
@@ -87,7 +90,7 @@ void Share(sim::ThreadPool* pool, int threads, std::vector<DotPainter::Claims>& 
     }
     sweep(part, &DotPainter::Claims::NextSecond, &DotPainter::Claims::EndSecond, second);
   };
-  pool->Run(job);
+  pool->Run(job, threads);
 }
 
 }  // namespace
@@ -117,7 +120,15 @@ void DotPainter::PaintItems(Canvas& window, sim::ThreadPool* pool, std::size_t i
 void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   Canvas& window = *window_;
   const std::size_t room = count * dotsPerItem_;
-  const int threads = pool_ != nullptr && room >= parallelMinimum_ ? pool_->Threads() : 1;
+  int threads = pool_ != nullptr && room >= parallelMinimum_ ? pool_->Threads() : 1;
+  // No more threads than the dots keep busy. Fewer than that and the frame takes longer
+  // than the saver's pacing allows: the frame rate drops (1 000 particles with trails of 50,
+  // 51 000 dots, ran at 95 frames a second painted on two threads, at 105 on seven and at
+  // 108 on fifteen, which cost a third more processor time).
+  if (threads > 1 && parallelMinimum_ > 0) {
+    threads = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(threads), (room + DotsPerThread - 1) / DotsPerThread));
+  }
   groupFirst_ = first;
   groupCount_ = count;
 

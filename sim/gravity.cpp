@@ -237,7 +237,7 @@ void ComputeShared(GravityEngine& e, const detail::GravityColumns& c, int blocks
     secondRoots.fetch_add(counted.SecondRoots, std::memory_order_relaxed);
   };
   if (threads == 1) part(0);
-  else e.pool->Run(part);
+  else e.pool->Run(part, threads);
   e.lastRoots = GravityRootCount{pairCount.load(), secondRoots.load()};
 }
 
@@ -321,6 +321,14 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
   int threads = count < e.parallelMinimum ? 1 : GravityThreads();
   if (threads > 1) threads = PoolOf(e, threads).Threads();
+  if (threads > 1 && e.parallelMinimum > 0) {
+    // Only as many threads as the pairs keep busy, each about twice the pairs of the smallest
+    // population worth sharing: a worker woken for less spends more processor time waking and
+    // watching than it saves (1 000 particles take four, not every processor).
+    const std::int64_t perThread = 2 * static_cast<std::int64_t>(e.parallelMinimum) * e.parallelMinimum;
+    const std::int64_t pairs = static_cast<std::int64_t>(count) * count;
+    threads = static_cast<int>(std::min<std::int64_t>(threads, (pairs + perThread - 1) / perThread));
+  }
   std::vector<Particle>& ps = w.Particles;
   const bool shared = e.pairs == GravityPairs::Shared ||
                       (e.pairs == GravityPairs::Auto && w.S.WrapScreen == 0 &&
@@ -355,7 +363,7 @@ void ComputeGravity(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
     part(0);
     return;
   }
-  e.pool->Run(part);
+  e.pool->Run(part, threads);
 }
 
 void ComputeGravityReference(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {

@@ -1,5 +1,6 @@
 #include "sim/thread_pool.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -45,8 +46,10 @@ void ThreadPool::WakeChildren(int thread) {
   // Telling a sleeping thread costs the teller a system call, which on a virtual machine
   // takes microseconds; so each thread tells two, in a tree, the caller at its root: the
   // caller is soon free for its own part, and the rest wake in a few steps, not one by one.
+  // Only the threads the job has indexes for: the others sleep on.
+  const int parts = parts_.load(std::memory_order_relaxed);
   for (int child = 2 * thread + 1; child <= 2 * thread + 2; ++child) {
-    if (child > static_cast<int>(workers_.size())) return;
+    if (child > static_cast<int>(workers_.size()) || child >= parts) return;
     Sleeper& s = sleepers_[static_cast<std::size_t>(child)];
     bool sleeping;
     {
@@ -65,6 +68,7 @@ void ThreadPool::Publish(std::uint64_t job) {
 }
 
 void ThreadPool::StopWorkers() {
+  parts_.store(Threads(), std::memory_order_relaxed);
   Publish(Stop);
   for (std::thread& t : workers_) t.join();
   workers_.clear();
@@ -73,7 +77,8 @@ void ThreadPool::StopWorkers() {
 void ThreadPool::ClaimAndRun(std::uint64_t job, int own) {
   // Index 0 is the caller's alone, which is always there to take it (and so callers may
   // count on making that call themselves); the workers sweep the others from their own on.
-  const int parts = Threads();
+  const int parts = parts_.load(std::memory_order_relaxed);
+  if (own != 0 && parts < 2) return;
   for (int step = 0; step < parts; ++step) {
     const int index = own == 0 ? step : 1 + (own - 1 + step) % (parts - 1);
     if (own != 0 && step == parts - 1) break;
@@ -95,15 +100,23 @@ void ThreadPool::ClaimAndRun(std::uint64_t job, int own) {
   }
 }
 
-void ThreadPool::RunParts(PartFunction function, void* context) {
-  if (workers_.empty()) {
+void ThreadPool::RunParts(PartFunction function, void* context, int parts) {
+  parts = std::clamp(parts, 1, Threads());
+  if (parts == 1) {
     function(context, 0);
     return;
   }
   function_ = function;
   context_ = context;
-  pending_.store(Threads(), std::memory_order_relaxed);
+  parts_.store(parts, std::memory_order_relaxed);
+  pending_.store(parts, std::memory_order_relaxed);
   const std::uint64_t job = job_.load(std::memory_order_relaxed) + 1;
+  // The indexes this job has none of are taken for it at once, so that every index stands at
+  // this job's number or above once it is done, as the claims below rely on: a worker still
+  // on an older job finds nothing to claim, though parts_ may already be a later job's.
+  for (int index = parts; index < Threads(); ++index) {
+    sleepers_[static_cast<std::size_t>(index)].Taken.store(job, std::memory_order_relaxed);
+  }
   Publish(job);
   ClaimAndRun(job, 0);
   auto done = [this] { return pending_.load(std::memory_order_acquire) == 0; };

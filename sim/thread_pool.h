@@ -81,12 +81,19 @@ class ThreadPool {
   /// threads and must not throw. One caller at a time.
   template <class Job>
   void Run(Job& job) {
-    RunParts([](void* context, int part) { (*static_cast<Job*>(context))(part); }, &job);
+    Run(job, Threads());
+  }
+
+  /// The same with only `parts` indexes, 0 .. parts - 1 (taken as 1 up to Threads()): only so
+  /// many threads are woken, so that a small job costs no processor time on the others.
+  template <class Job>
+  void Run(Job& job, int parts) {
+    RunParts([](void* context, int part) { (*static_cast<Job*>(context))(part); }, &job, parts);
   }
 
  private:
   using PartFunction = void (*)(void* context, int part);
-  void RunParts(PartFunction function, void* context);
+  void RunParts(PartFunction function, void* context, int parts);
   void WorkerLoop(int worker);
   void StopWorkers();
   void Publish(std::uint64_t job);
@@ -111,6 +118,9 @@ class ThreadPool {
   // next job only when every claimed index is done, so no one still reads these then.
   PartFunction function_ = nullptr;
   void* context_ = nullptr;
+  // The job's indexes (at Stop, every thread). Atomic, though published with the job: a worker
+  // slow to wake its children may still read it while the next job is set up.
+  std::atomic<int> parts_{1};
   // The serial number of the job out, or Stop: the end, the one job that every worker must
   // see (a flag beside the number could end a worker that saw the job before, before it woke
   // its children for the end).

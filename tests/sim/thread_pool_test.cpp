@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -59,6 +60,26 @@ TEST(ThreadPool, BackToBackJobsLoseNoPartAndShowEveryResult) {
     pool.Run(add);
     const long expected = static_cast<long>(job) * (job + 1) / 2;
     for (long s : slots) ASSERT_EQ(expected, s) << "after job " << job;
+  }
+}
+
+// Jobs of fewer parts than the pool has, back to back and mixed with whole ones: each job
+// runs exactly its indexes, each once, and the threads it has no index for run nothing of it,
+// also when they were still watching for work from a larger job before.
+TEST(ThreadPool, JobsOfFewerPartsRunExactlyTheirIndexes) {
+  ThreadPool pool(6);
+  std::vector<std::atomic<int>> calls(6);
+  std::mt19937 gen(7);
+  for (int job = 1; job <= 4000; ++job) {
+    const int parts = std::uniform_int_distribution<int>(0, 7)(gen);  // 0 and 7 are clamped
+    for (auto& c : calls) c.store(0);
+    auto count = [&](int part) { calls[static_cast<std::size_t>(part)].fetch_add(1); };
+    pool.Run(count, parts);
+    const int expected = std::clamp(parts, 1, 6);
+    for (int i = 0; i < 6; ++i) {
+      ASSERT_EQ(calls[static_cast<std::size_t>(i)].load(), i < expected ? 1 : 0)
+          << "index " << i << " of job " << job << " with " << parts << " parts";
+    }
   }
 }
 
