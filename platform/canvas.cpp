@@ -292,7 +292,7 @@ void Canvas::ClearTileRows(int firstTileRow, int endTileRow) {
   }
 }
 
-const std::vector<Rect>& Canvas::TakeDamage() {
+const std::vector<Rect>& Canvas::TakeDamage(int gapTiles) {
   // What was drawn since the last clear or TakeDamage is changed now, and drawn from here on.
   for (std::size_t i = 0; i < fresh_.size(); ++i) {
     changed_[i] |= fresh_[i];
@@ -320,7 +320,7 @@ const std::vector<Rect>& Canvas::TakeDamage() {
     std::uint64_t* row = changed_.data() + static_cast<std::size_t>(ty) * wordsPerRow_;
     nextOpen_.clear();
     std::size_t i = 0;
-    ForEachRun(row, wordsPerRow_, [&](int first, int last) {
+    auto run = [&](int first, int last) {
       while (i < open_.size() && open_[i].X < first) finish(open_[i++]);
       if (i < open_.size() && open_[i].X == first && open_[i].W == last - first + 1) {
         Rect grown = open_[i++];
@@ -329,7 +329,23 @@ const std::vector<Rect>& Canvas::TakeDamage() {
       } else {
         nextOpen_.push_back(Rect{first, ty, last - first + 1, 1});
       }
-    });
+    };
+    if (gapTiles <= 0) {
+      ForEachRun(row, wordsPerRow_, run);
+    } else {
+      // Runs joined across short gaps before they become rectangles.
+      int pendingFirst = -1, pendingLast = -1;
+      ForEachRun(row, wordsPerRow_, [&](int first, int last) {
+        if (pendingFirst >= 0 && first - pendingLast - 1 <= gapTiles) {
+          pendingLast = last;
+          return;
+        }
+        if (pendingFirst >= 0) run(pendingFirst, pendingLast);
+        pendingFirst = first;
+        pendingLast = last;
+      });
+      if (pendingFirst >= 0) run(pendingFirst, pendingLast);
+    }
     while (i < open_.size()) finish(open_[i++]);
     std::fill(row, row + wordsPerRow_, 0);
     open_.swap(nextOpen_);

@@ -147,7 +147,11 @@ class Canvas {
   /// since the previous call (since the last Resize at first), whole tiles clipped to the
   /// edges; the changes are forgotten. Valid until the next call. A backend that shows the
   /// previous image and copies these rectangles over it shows the current image.
-  const std::vector<Rect>& TakeDamage();
+  ///
+  /// With a gap, two runs of changed tiles in a row of tiles that lie at most that many
+  /// unchanged tiles apart are reported as one, the tiles between included: fewer, wider
+  /// rectangles, for a backend whose cost is more in rectangles than in pixels.
+  const std::vector<Rect>& TakeDamage(int gapTiles = 0);
 
   /// The most rectangles TakeDamage can report at this size, so that a backend can make room
   /// for them once.

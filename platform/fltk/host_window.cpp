@@ -132,7 +132,7 @@ void HostWindow::Present() {
     mustShow_ = true;
   }
   // Only what changed since the last frame shown; all of it when the window lost its picture.
-  const std::vector<Rect>& damage = canvas_.TakeDamage();
+  const std::vector<Rect>& damage = canvas_.TakeDamage(ServerImage::DamageGapTiles);
   if (mustShow_) image_->PutAll(window_, gc_, canvas_);
   else image_->Put(window_, gc_, canvas_, damage);
   XFlush(display_);

@@ -71,7 +71,7 @@ bool SaverWindow::MakeImage() {
 void SaverWindow::draw() {
   const bool onlyCanvas = damage() == FL_DAMAGE_USER1;
   // Taken in every case, so the next partial repaint starts from the picture sent now.
-  const std::vector<Rect>& changed = canvas_.TakeDamage();
+  const std::vector<Rect>& changed = canvas_.TakeDamage(ServerImage::DamageGapTiles);
   const int cw = std::min(canvas_.PixelWidth(), w());
   const int ch = std::min(canvas_.PixelHeight(), h());
   if (cw <= 0 || ch <= 0) {

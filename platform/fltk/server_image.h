@@ -47,6 +47,12 @@ class ServerImage {
   /// call sent. `gc` is not changed; the clipping is done on a context of the image's own.
   void Put(Drawable drawable, GC gc, const Canvas& canvas, const std::vector<Rect>& rects);
 
+  /// The gap, in the canvas's tiles, that the damage shown here is joined across: each
+  /// rectangle of the clip costs the server more than copying a few dozen pixels more (with
+  /// 1 000 particles and trails of 50, a gap of 8 took the server's share from 32 % to 17 %
+  /// of a core; 16 was no better).
+  static constexpr int DamageGapTiles = 8;
+
   /// The whole canvas (as far as the image reaches).
   void PutAll(Drawable drawable, GC gc, const Canvas& canvas);
 

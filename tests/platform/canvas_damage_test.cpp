@@ -89,7 +89,7 @@ void MarkDotTiles(const DotOp& d, int width, int w, int h, std::vector<std::uint
 // from the canvas. Checks that the rectangles lie inside and do not overlap, and leaves the
 // pixels they cover in covered.
 void Present(Canvas& c, std::vector<Colour>& shown, int& shownWidth,
-             std::vector<std::uint8_t>& covered) {
+             std::vector<std::uint8_t>& covered, int gapTiles) {
   const int w = c.PixelWidth();
   const int h = c.PixelHeight();
   if (shownWidth != w || shown.size() != c.Pixels().size()) {
@@ -98,7 +98,7 @@ void Present(Canvas& c, std::vector<Colour>& shown, int& shownWidth,
     shownWidth = w;
   }
   covered.assign(shown.size(), 0);
-  for (const Rect& r : c.TakeDamage()) {
+  for (const Rect& r : c.TakeDamage(gapTiles)) {
     ASSERT_GE(r.X, 0);
     ASSERT_GE(r.Y, 0);
     ASSERT_GT(r.W, 0);
@@ -125,6 +125,8 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
   // Sizes that are not whole tiles, and some smaller than one.
   int w = uniform(1, 150);
   int h = uniform(1, 120);
+  // Every third seed joins the damage across gaps of a few tiles, as a backend may ask.
+  const int gapTiles = GetParam() % 3 == 0 ? 1 + static_cast<int>(GetParam() % 7) : 0;
   Canvas c(w, h);
   // The same steps on a canvas that stores the server's pixels (channels in other places,
   // alpha set), its order changed now and then: always the same picture.
@@ -231,10 +233,16 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
       changed.assign(static_cast<std::size_t>(w) * h, 1);
       drawn.assign(changed.size(), 0);
     } else {
-      Present(c, shown, shownWidth, covered);
+      Present(c, shown, shownWidth, covered, gapTiles);
       if (HasFatalFailure()) return;
       ASSERT_EQ(shown, c.Pixels()) << "the shown image misses a change, step " << step;
-      ASSERT_EQ(covered, changed) << "the damage is not the changed tiles, step " << step;
+      if (gapTiles == 0) {
+        ASSERT_EQ(covered, changed) << "the damage is not the changed tiles, step " << step;
+      } else {
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+          ASSERT_TRUE(covered[i] || !changed[i]) << "a changed pixel left out, step " << step;
+        }
+      }
       changed.assign(changed.size(), 0);
       o.TakeDamage();
     }
@@ -313,6 +321,33 @@ TEST(CanvasDamage, RunsOfTilesBecomeRectanglesThatGrowDownwardsOnlyWhenTheirColu
   wide.PSet(129 * T + T - 1, 2 * T + 1, 1);  // the last tile of the last row
   EXPECT_EQ(Rects(wide), (RectList{{60 * T, 0, 11 * T, T}, {0, 0, 2 * T, 2 * T},
                                    {60 * T, T, 10 * T, T}, {129 * T, 2 * T, T, T}}));
+}
+
+// Two dots in a row of tiles, the second some tiles right of the first: with a gap of up to
+// that many unchanged tiles they are one rectangle, the tiles between included.
+TEST(CanvasDamage, AGapJoinsRunsOfARowThatLieCloseEnough) {
+  constexpr int T = Canvas::TileSize;
+  struct Case {
+    int apart;  // unchanged tiles between the two
+    int gap;
+    RectList expected;
+  };
+  const Case cases[] = {
+      {3, 0, {{0, 0, T, T}, {4 * T, 0, T, T}}},
+      {3, 2, {{0, 0, T, T}, {4 * T, 0, T, T}}},
+      {3, 3, {{0, 0, 5 * T, T}}},
+      {3, 8, {{0, 0, 5 * T, T}}},
+      {70, 70, {{0, 0, 72 * T, T}}},  // across a word of the bitmap
+  };
+  for (const Case& k : cases) {
+    Canvas c(100 * T, 3 * T);
+    c.TakeDamage();
+    c.PSet(1, 1, 0xFF);
+    c.PSet(static_cast<float>((k.apart + 1) * T + 1), 1, 0xFF);
+    std::vector<std::vector<int>> got;
+    for (const Rect& r : c.TakeDamage(k.gap)) got.push_back({r.X, r.Y, r.W, r.H});
+    EXPECT_EQ(got, k.expected) << k.apart << " apart, gap " << k.gap;
+  }
 }
 
 // One dot on a canvas of 131 tiles a row (three words of the bitmap, the last tile 3 pixels
