@@ -10,7 +10,8 @@ namespace platform {
 void Canvas::Resize(int pixelWidth, int pixelHeight) {
   width_ = std::max(pixelWidth, 0);
   height_ = std::max(pixelHeight, 0);
-  pixels_.assign(static_cast<std::size_t>(width_) * height_, backPixel_);
+  BeginWrite();
+  Place(backPixel_);
   if (scaleMode_ == 3) SetScaleMode(3);
   ScaleChanged();
 
@@ -31,9 +32,40 @@ void Canvas::Resize(int pixelWidth, int pixelHeight) {
   ++generation_;
 }
 
+void Canvas::Place(std::uint32_t fill) {
+  count_ = static_cast<std::size_t>(width_) * height_;
+  std::uint32_t* lent = memory_ != nullptr && count_ > 0 ? memory_->Lend(width_, height_) : nullptr;
+  lent_ = lent != nullptr;
+  writing_ = true;
+  if (lent_) {
+    own_.clear();
+    own_.shrink_to_fit();
+    pixels_ = lent;
+    memory_->BeforeWrite();
+    std::fill(pixels_, pixels_ + count_, fill);
+  } else {
+    own_.assign(count_, fill);
+    pixels_ = own_.data();
+  }
+}
+
+void Canvas::UseMemory(PixelMemory* memory) {
+  if (memory == memory_) return;
+  // The picture moves over as it is; the new memory's owner has not shown it yet, so all of
+  // it counts as changed.
+  const std::vector<std::uint32_t> picture(pixels_, pixels_ + count_);
+  memory_ = memory;
+  lent_ = false;
+  Place(backPixel_);
+  std::copy(picture.begin(), picture.end(), pixels_);
+  allChanged_ = true;
+  ++generation_;
+}
+
 void Canvas::SetPixelOrder(const PixelOrder& order) {
   if (order == order_) return;
-  for (std::uint32_t& p : pixels_) p = order.Store(order_.Load(p));
+  BeginWrite();
+  for (std::uint32_t* p = pixels_; p != pixels_ + count_; ++p) *p = order.Store(order_.Load(*p));
   order_ = order;
   plainOrder_ = order == PixelOrder{};
   backPixel_ = Store(backColor_);
@@ -264,7 +296,7 @@ void Canvas::ClearTileRows(int firstTileRow, int endTileRow) {
   // exactly the image a fill of the whole area gives, whatever was drawn and with whichever
   // pen: no pixel a dot has touched is outside them. A row of tiles is cleared from its own
   // bitmap words and pixel rows alone, so rows can be cleared apart.
-  Colour* const pixels = pixels_.data();
+  Colour* const pixels = pixels_;
   // Read once: the pixel stores could otherwise stand for writes to them.
   const int width = width_;
   const std::uint32_t back = backPixel_;
@@ -293,6 +325,8 @@ void Canvas::ClearTileRows(int firstTileRow, int endTileRow) {
 }
 
 const std::vector<Rect>& Canvas::TakeDamage(int gapTiles) {
+  // The backend shows what is reported now: the next write must wait for it again.
+  writing_ = false;
   // What was drawn since the last clear or TakeDamage is changed now, and drawn from here on.
   for (std::size_t i = 0; i < fresh_.size(); ++i) {
     changed_[i] |= fresh_[i];
@@ -400,7 +434,7 @@ inline void Canvas::PaintDot(const PlacedDot& dot, int clipTop, int clipBottom,
   const Box box{std::max(left, 0), std::max(top, clipTop), std::min(left + d - 1, width - 1),
                 std::min(top + d - 1, clipBottom)};
   if (box.Top > box.Bottom) return;
-  Colour* const firstRow = pixels_.data() + static_cast<std::size_t>(box.Top) * width;
+  Colour* const firstRow = pixels_ + static_cast<std::size_t>(box.Top) * width;
   const int firstK = box.Top - top;
   if (d <= SquareWidths) {
     // Nearly every dot of the saver (masses below 5 give at most 3 pixels).
@@ -418,6 +452,7 @@ inline void Canvas::PaintDot(const PlacedDot& dot, int clipTop, int clipBottom,
 void Canvas::PSet(float x, float y, Colour colour) {
   PlacedDot dot;
   if (!PlaceDot(x, y, drawWidth_, colour, dot)) return;
+  BeginWrite();
   if (mergePen_) {
     PaintDot<true>(dot, 0, height_ - 1, fresh_.data(), 0);
   } else {
@@ -434,7 +469,8 @@ void Canvas::FillRect(Rect r, Colour colour) {
   const long long bottom = std::min<long long>(static_cast<long long>(r.Y) + r.H, height_) - 1;
   if (left > right || top > bottom) return;
   const int count = static_cast<int>(right - left + 1);
-  Colour* row = pixels_.data() + static_cast<std::size_t>(top) * width_ + left;
+  BeginWrite();
+  Colour* row = pixels_ + static_cast<std::size_t>(top) * width_ + left;
   const std::uint32_t pixel = Store(colour);
   for (long long y = top; y <= bottom; ++y, row += width_) FillPixels(row, count, pixel);
   MarkDrawn(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right), static_cast<int>(bottom));
@@ -466,7 +502,8 @@ void Canvas::MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots,
 }
 
 void Canvas::Fill(Colour colour) {
-  std::fill(pixels_.begin(), pixels_.end(), colour);
+  BeginWrite();
+  std::fill(pixels_, pixels_ + count_, colour);
   std::fill(fresh_.begin(), fresh_.end(), 0);
   std::fill(drawn_.begin(), drawn_.end(), 0);
   allChanged_ = true;
@@ -474,6 +511,7 @@ void Canvas::Fill(Colour colour) {
 }
 
 void Canvas::Cls() {
+  BeginWrite();
   ClearDrawn();
   ++generation_;
 }

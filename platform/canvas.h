@@ -3,6 +3,7 @@
 // coordinate system, a pen width, round dots, the merge pen, clear and background colour.
 // Portable code: a backend only shows its pixels. What the screen shows is what tests check.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,6 +47,45 @@ struct PixelOrder {
     return ((p >> RedShift) & 0xFFu) | (((p >> GreenShift) & 0xFFu) << 8) |
            (((p >> BlueShift) & 0xFFu) << 16);
   }
+};
+
+/// The stored pixels of a canvas, row by row: read like a vector, and compared with one.
+class PixelView {
+ public:
+  using value_type = std::uint32_t;
+  using iterator = const std::uint32_t*;
+  using const_iterator = const std::uint32_t*;
+  PixelView(const std::uint32_t* data, std::size_t size) : data_(data), size_(size) {}
+  const std::uint32_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::uint32_t* begin() const { return data_; }
+  const std::uint32_t* end() const { return data_ + size_; }
+  std::uint32_t operator[](std::size_t i) const { return data_[i]; }
+  operator std::vector<std::uint32_t>() const { return {begin(), end()}; }
+  friend bool operator==(const PixelView& a, const PixelView& b) {
+    return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin());
+  }
+  friend bool operator==(const PixelView& a, const std::vector<std::uint32_t>& b) {
+    return a == PixelView(b.data(), b.size());
+  }
+
+ private:
+  const std::uint32_t* data_;
+  std::size_t size_;
+};
+
+/// Memory for a canvas's pixels that a backend lends it: the image the backend shows, so that
+/// showing the canvas needs no copy. The canvas tells it before it writes into the pixels
+/// after TakeDamage, so that the backend can first wait until what it sent has been read.
+class PixelMemory {
+ public:
+  virtual ~PixelMemory() = default;
+  /// Room for width x height pixels in rows of width, or null when there is none of that size
+  /// (the canvas then uses memory of its own).
+  virtual std::uint32_t* Lend(int width, int height) = 0;
+  /// The canvas is about to write into the pixels lent.
+  virtual void BeforeWrite() = 0;
 };
 
 class Canvas {
@@ -130,7 +170,24 @@ class Canvas {
   void SetPixelOrder(const PixelOrder& order);
 
   /// Row-major stored pixels (in Order()), PixelWidth() per row.
-  const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
+  PixelView Pixels() const { return PixelView(pixels_, count_); }
+
+  /// Keeps the pixels in memory a backend lends (null: the canvas's own again), now and at
+  /// every Resize, the picture unchanged. The memory must outlive its use: a backend that goes
+  /// away gives the canvas its own memory back first.
+  void UseMemory(PixelMemory* memory);
+  /// True while the pixels are in memory lent by this backend.
+  bool InMemoryOf(const PixelMemory* memory) const { return memory_ == memory && lent_; }
+
+  /// Tells a backend that lends the memory that writes are coming, once after each
+  /// TakeDamage. Every call that draws does it; a painter that draws through MergeDots and
+  /// ClearTileRows on several threads calls it first.
+  void BeginWrite() {
+    if (!writing_) {
+      writing_ = true;
+      if (lent_) memory_->BeforeWrite();
+    }
+  }
   /// The colour of one pixel, whatever the order.
   Colour Pixel(int x, int y) const {
     const std::uint32_t p = pixels_[static_cast<std::size_t>(y) * width_ + x];
@@ -199,7 +256,16 @@ class Canvas {
 
   int width_ = 0;
   int height_ = 0;
-  std::vector<Colour> pixels_;
+  // The pixels: own_, or memory lent by memory_ (lent_).
+  std::vector<std::uint32_t> own_;
+  std::uint32_t* pixels_ = nullptr;
+  std::size_t count_ = 0;
+  PixelMemory* memory_ = nullptr;
+  bool lent_ = false;
+  bool writing_ = false;  // written since the last TakeDamage
+  // Points pixels_ at memory for the current size (lent where the backend has some) and
+  // fills it with fill.
+  void Place(std::uint32_t fill);
   int scaleMode_ = 3;
   float scaleLeft_ = 0;
   float scaleTop_ = 0;

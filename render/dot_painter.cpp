@@ -102,6 +102,8 @@ void DotPainter::SetParallelMinimum(long long dots) {
 void DotPainter::PaintItems(Canvas& window, sim::ThreadPool* pool, std::size_t items,
                             std::size_t dotsPerItem, DrawItem draw, const void* context) {
   window_ = &window;
+  // Once, here: the clears and dots below come from several threads.
+  window.BeginWrite();
   pool_ = pool;
   dotsPerItem_ = std::max<std::size_t>(dotsPerItem, 1);
   draw_ = draw;

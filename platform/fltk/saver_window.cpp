@@ -28,6 +28,11 @@ SaverWindow::SaverWindow(int x, int y, int w, int h, Canvas& canvas,
   callback([](Fl_Widget*, void* self) { static_cast<SaverWindow*>(self)->onClose_(); }, this);
 }
 
+SaverWindow::~SaverWindow() {
+  // The canvas outlives the window: it keeps its picture in memory of its own.
+  canvas_.UseMemory(nullptr);
+}
+
 void SaverWindow::ShowFullScreen(Fl_Cursor pointer) {
   ShowOverMonitor(*this, pointer);
   everShown_ = false;
@@ -52,6 +57,8 @@ int SaverWindow::handle(int event) {
 }
 
 bool SaverWindow::MakeImage() {
+  // The canvas leaves the old image's memory before it goes.
+  canvas_.UseMemory(nullptr);
   image_.reset();
   std::string error;
   image_ = ServerImage::Make(fl_display, fl_visual->visual, fl_visual->depth,
@@ -60,8 +67,10 @@ bool SaverWindow::MakeImage() {
   if (image_ != nullptr && !image_->Shared()) tryShared_ = false;
   if (image_ != nullptr) {
     image_->Reserve(canvas_.MostDamageRects());
-    // Painted in the server's own pixels from here on, so that showing them is a copy.
+    // Painted in the server's own pixels from here on, in the image itself where it can be,
+    // so that showing them is no copy at all.
     canvas_.SetPixelOrder(image_->CanvasOrder());
+    canvas_.UseMemory(image_.get());
   } else {
     canvas_.SetPixelOrder(PixelOrder{});  // the toolkit's own drawing wants plain colours
   }

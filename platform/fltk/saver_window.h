@@ -20,6 +20,8 @@ class SaverWindow : public Fl_Window {
   SaverWindow(int x, int y, int w, int h, Canvas& canvas, std::function<void()> onPush,
               std::function<void()> onClose);
 
+  ~SaverWindow() override;
+
   /// Maps the window, asking the window manager for full screen, on top and no task-bar or
   /// pager entry, with the given pointer over it.
   void ShowFullScreen(Fl_Cursor pointer);

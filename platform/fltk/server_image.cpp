@@ -177,6 +177,9 @@ bool ServerImage::Convert(const Canvas& canvas, const Rect& r, XRectangle& cut) 
   const int y = std::max(r.Y, 0);
   if (right <= x || bottom <= y) return false;
   const int w = right - x;
+  cut = XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w),
+                   static_cast<unsigned short>(bottom - y)};
+  if (canvas.InMemoryOf(this)) return true;  // painted where the server reads
   const int bytesPerPixel = image_->bits_per_pixel / 8;
   const Colour* from = canvas.Pixels().data() + static_cast<std::size_t>(y) * canvas.PixelWidth() + x;
   auto* to = reinterpret_cast<std::uint8_t*>(image_->data) +
@@ -210,10 +213,28 @@ bool ServerImage::Convert(const Canvas& canvas, const Rect& r, XRectangle& cut) 
       to += image_->bytes_per_line;
     }
   }
-  cut = XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w),
-                   static_cast<unsigned short>(bottom - y)};
   return true;
 }
+
+std::uint32_t* ServerImage::Lend(int width, int height) {
+  // Only pixels the canvas stores as they are, in rows of exactly its width.
+  if (!direct_ || width != width_ || height != height_ ||
+      image_->bytes_per_line != static_cast<int>(sizeof(std::uint32_t)) * width) {
+    return nullptr;
+  }
+  return reinterpret_cast<std::uint32_t*>(image_->data);
+}
+
+void ServerImage::WaitUntilRead() {
+  if (busy_) {
+    // The server reads the shared image when it gets to the request: it must have finished
+    // with the last rectangles before any is written over. One round trip a frame.
+    XSync(display_, False);
+    busy_ = false;
+  }
+}
+
+void ServerImage::BeforeWrite() { WaitUntilRead(); }
 
 void ServerImage::PutArea(Drawable drawable, GC gc, const XRectangle& area) {
   if (shared_) {
@@ -228,12 +249,8 @@ void ServerImage::PutArea(Drawable drawable, GC gc, const XRectangle& area) {
 void ServerImage::Put(Drawable drawable, GC gc, const Canvas& canvas,
                       const std::vector<Rect>& rects) {
   if (rects.empty()) return;
-  if (busy_) {
-    // The server reads the shared image when it gets to the request: it must have finished
-    // with the last rectangles before any is written over. One round trip a frame.
-    XSync(display_, False);
-    busy_ = false;
-  }
+  // A canvas that paints in the image has waited before it wrote; else the copy below writes.
+  if (!canvas.InMemoryOf(this)) WaitUntilRead();
   if (rects.size() == 1) {
     XRectangle cut;
     if (Convert(canvas, rects[0], cut)) PutArea(drawable, gc, cut);

@@ -17,7 +17,7 @@
 
 namespace platform::fltk {
 
-class ServerImage {
+class ServerImage : public PixelMemory {
  public:
   /// An image of width x height pixels for drawables of this visual and depth. In shared
   /// memory when `tryShared` and the server can attach it; nothing and a message in `error`
@@ -25,7 +25,7 @@ class ServerImage {
   static std::unique_ptr<ServerImage> Make(Display* display, Visual* visual, int depth,
                                            int width, int height, bool tryShared,
                                            std::string& error);
-  ~ServerImage();
+  ~ServerImage() override;
   ServerImage(const ServerImage&) = delete;
   ServerImage& operator=(const ServerImage&) = delete;
 
@@ -56,6 +56,12 @@ class ServerImage {
   /// The whole canvas (as far as the image reaches).
   void PutAll(Drawable drawable, GC gc, const Canvas& canvas);
 
+  /// The image's own pixels, for a canvas of its size in CanvasOrder() where that order is
+  /// the visual's: the canvas then paints straight into what the server reads, and Put sends
+  /// without copying. Before the canvas writes, the server must have read what was sent.
+  std::uint32_t* Lend(int width, int height) override;
+  void BeforeWrite() override;
+
   /// Room for this many rectangles, made once, so that a frame allocates nothing.
   void Reserve(std::size_t rects) { clip_.reserve(rects); }
 
@@ -63,8 +69,10 @@ class ServerImage {
   ServerImage(Display* display, int width, int height);
   bool MakeShared(Visual* visual, int depth);
   bool MakePlain(Visual* visual, int depth);
-  // The part of r inside the image and the canvas, converted; false when nothing is left.
+  // The part of r inside the image and the canvas, converted (unless the canvas paints in the
+  // image itself); false when nothing is left.
   bool Convert(const Canvas& canvas, const Rect& r, XRectangle& cut);
+  void WaitUntilRead();
   void PutArea(Drawable drawable, GC gc, const XRectangle& area);
 
   Display* display_;

@@ -3,7 +3,8 @@
 // the edges, a frame-rate box, frames that draw nothing, new backgrounds), sends each through
 // the saver's own image of the server's pixels, damage only, and reads the window back with
 // XGetImage: every pixel must be the canvas's colour as the visual holds it. With shared
-// memory where the server offers it, else without. Exit 0 when every frame matched, 1 with the
+// memory where the server offers it and without; the canvas painting in the image's memory
+// and copied into it. Exit 0 when every frame matched, 1 with the
 // first difference on standard error.
 
 #include <X11/Xlib.h>
@@ -61,8 +62,10 @@ bool Matches(const Frames& f, const Canvas& canvas, const char* what, int frame)
   return same;
 }
 
-bool Run(const Frames& f, bool tryShared) {
-  const char* what = tryShared ? "shared memory" : "over the connection";
+bool Run(const Frames& f, bool tryShared, bool lend) {
+  const std::string name = std::string(tryShared ? "shared memory" : "over the connection") +
+                           (lend ? ", painted in the image" : ", copied into the image");
+  const char* what = name.c_str();
   std::string error;
   auto image = platform::fltk::ServerImage::Make(f.display, f.visual, f.depth, f.width, f.height,
                                                  tryShared, error);
@@ -73,6 +76,8 @@ bool Run(const Frames& f, bool tryShared) {
   Canvas canvas(f.width, f.height);
   image->Reserve(canvas.MostDamageRects());
   canvas.SetPixelOrder(image->CanvasOrder());
+  // As the saver does: in the image's own memory where it lends it (not on a 16-bit visual).
+  if (lend) canvas.UseMemory(image.get());
   canvas.SetMergePen(true);
   GC gc = XCreateGC(f.display, f.window, 0, nullptr);
   std::mt19937 gen(tryShared ? 1 : 2);
@@ -105,6 +110,7 @@ bool Run(const Frames& f, bool tryShared) {
     ok = Matches(f, canvas, what, frame);
   }
   XFreeGC(f.display, gc);
+  canvas.UseMemory(nullptr);
   return ok;
 }
 
@@ -134,7 +140,7 @@ int main() {
   XMapWindow(display, f.window);
   XEvent e;
   do XNextEvent(display, &e); while (e.type != Expose);
-  const bool ok = Run(f, true) && Run(f, false);
+  const bool ok = Run(f, true, true) && Run(f, true, false) && Run(f, false, true) && Run(f, false, false);
   XCloseDisplay(display);
   if (ok) std::printf("ok: %d-bit visual, %d bits a pixel\n", f.depth, f.layout.BitsPerPixel);
   return ok ? 0 : 1;
