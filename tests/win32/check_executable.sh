@@ -7,7 +7,7 @@
 set -euo pipefail
 scr=${1:?usage: check_executable.sh Vornel.scr}
 here=$(cd "$(dirname "$0")" && pwd)
-dir=$(mktemp -d /tmp/vornel-scr.XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/vornel-scr.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 objdump=x86_64-w64-mingw32-objdump
