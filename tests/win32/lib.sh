@@ -141,7 +141,7 @@ w32_click_control() {
 
 # w32_blobs FILE: how many separate spots (8-connected pixels that are not black) the shot holds.
 w32_blobs() {
-  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 0 \
+  convert "$1" -separate -evaluate-sequence max -threshold 0 \
     -define connected-components:verbose=true -connected-components 8 null: |
     awk 'NR > 1 && $NF == "gray(255)" { n++ } END { print n + 0 }'
 }
