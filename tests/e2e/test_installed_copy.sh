@@ -74,8 +74,8 @@ user_ini=$E2E_DIR/user/home/.config/vornel/Vornel.ini
 
 # The administrator's dialog: it opens, 3 particles that wrap round the screen's edges are saved,
 # and the file is the home's. (Without the wrap, three particles can fling one another off the
-# screen: in 1 start of 100 within 300 frames, in 1 of 7 within 1000, the 10 s or more that a
-# loaded machine's first screenshot may take.)
+# screen: 1 start in 100 shows nothing after 300 frames, 1 in 7 after 1000, and on a loaded
+# machine the test's first screenshot comes later.)
 start admin -c
 wid=$(x11_wait_window '^Vornel$') || fail "no dialog: $(tail -n3 "$E2E_DIR/vornel.out")"
 nothing_beside "the dialog's start"
