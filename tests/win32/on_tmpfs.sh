@@ -12,4 +12,9 @@ skip() { echo "skipped: $*"; exit 77; }
 case ",$(findmnt -no OPTIONS --target "$shm")," in
   *,noexec,*) skip "$shm does not allow programs to run" ;;
 esac
-TMPDIR=$shm exec bash "$script"
+# A folder of its own there, removed afterwards, also after a time-out's signal.
+TMPDIR=$(mktemp -d "$shm/vornel-tmpfs.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
+trap 'exit 143' TERM INT HUP
+bash "$script"
