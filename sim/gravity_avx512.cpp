@@ -13,7 +13,7 @@
 
 // Also on Windows, where GCC does not realign the stack for vectors wider than 16 bytes (GCC
 // bug 54412): mingw-w64's GCC 12 moves this kernel's vectors to and from the stack with
-// unaligned instructions only (checked in the disassembly of the Windows build), and its
+// unaligned instructions only (the Windows build's file check reads its disassembly), and its
 // differential tests pass under Wine with this kernel chosen.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VORNEL_GRAVITY_AVX512 1

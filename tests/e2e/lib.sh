@@ -45,7 +45,7 @@ fail() {
 # e2e_start [WxH]: starts Xvfb and prepares $E2E_DIR with a copy of the programs.
 e2e_start() {
   local size=${1:-1024x768}
-  E2E_DIR=$(mktemp -d /tmp/vornel-e2e.XXXXXX)
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vornel-e2e.XXXXXX")
   mkdir -m 700 "$E2E_DIR/run"
   export XDG_RUNTIME_DIR="$E2E_DIR/run"
   if [ -n "${E2E_SANITIZED:-}" ]; then

@@ -2,7 +2,7 @@
 # The real program with a command line it cannot use: one line on standard error, exit status
 # 2, and nothing else: no display is needed, no settings file is made.
 set -euo pipefail
-dir=$(mktemp -d /tmp/vornel-cli.XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/vornel-cli.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 cp "${E2E_BIN:?}/vornel" "$dir/vornel"

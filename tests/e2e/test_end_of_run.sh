@@ -18,7 +18,7 @@ e2e_wait_grey "g <= 5" "$X11_DRAW_SECONDS" >/dev/null || fail "the screen never 
 # new_run FILE: the shot shows the next run: its grey 3 background and its dots on it.
 new_run() {
   { [ "$(e2e_pixel "$1" 2 2)" = "3 3 3" ] || [ "$(e2e_pixel "$1" 637 477)" = "3 3 3" ]; } || return 1
-  dots=$(convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 10% -format '%[fx:mean]' info:)
+  dots=$(x11_fraction_not_black "$1")
   awk -v f="$dots" 'BEGIN { exit !(f > 0) }'
 }
 x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/next.png" new_run "$E2E_DIR/next.png" ||

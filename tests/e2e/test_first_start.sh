@@ -9,16 +9,11 @@ build=$E2E_DIR/build
 mkdir -p "$build/bin"
 cp "$E2E_BIN/vornel" "$E2E_BIN/vornel-config" "$build/bin/"
 
-# lit FILE: how many pixels are lit (brightest channel above 16/255).
-lit() {
-  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% -format '%[fx:round(mean*w*h)]' info:
-}
-
 # shown FILE PIXELS: the saver's picture is on the screen, black with at least PIXELS lit (the
 # count in $n), not what was there before its first frame (FLTK's grey, Xvfb's weave); or the
 # saver has ended, which the caller tells apart.
 shown() {
-  n=$(lit "$1")
+  n=$(x11_lit_pixels "$1")
   { [ "$n" -ge "$2" ] && [ "$n" -lt $((1920 * 1080 / 10)) ]; } || x11_gone "$pid"
 }
 

@@ -59,8 +59,7 @@ for i in 1 2 3; do
   sleep 0.3
 done
 # For the log: how many of the corner's pixels the particles lit.
-corner_lit=$(convert "$E2E_DIR/shot.png" -crop 126x40+4+724 +repage -colorspace RGB -separate \
-  -evaluate-sequence max -threshold 6.3% -format '%[fx:mean*w*h]' info:)
+corner_lit=$(x11_lit_pixels "$E2E_DIR/shot.png" 126x40+4+724)
 stop "no --fps"
 
 results=()

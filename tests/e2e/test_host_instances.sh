@@ -27,8 +27,7 @@ draws() {
   local blue lit
   blue=$(convert "$1" -crop "$2" +repage -fill black +opaque 'rgb(0,0,255)' -fill white \
     -opaque 'rgb(0,0,255)' -colorspace Gray -format '%[fx:mean*w*h]' info:)
-  lit=$(convert "$1" -crop "$2" +repage -colorspace RGB -separate -evaluate-sequence max \
-    -threshold 6.3% -format '%[fx:mean*w*h]' info:)
+  lit=$(x11_lit_pixels "$1" "$2")
   awk -v b="$blue" -v n="$lit" 'BEGIN { exit !(b == 0 && n >= 50) }'
 }
 

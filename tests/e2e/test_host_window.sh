@@ -14,11 +14,8 @@ viewable_windows() {
   echo "$n"
 }
 
-# lit FILE GEOMETRY: share of the region's pixels whose brightest channel exceeds 16/255.
-lit() {
-  convert "$1" -crop "$2" +repage -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
-    -format '%[fx:mean]' info:
-}
+# lit FILE GEOMETRY: share of the region's pixels that are lit.
+lit() { x11_fraction_not_black "$1" "$2"; }
 
 # blue FILE GEOMETRY: how many of the region's pixels are the host window's own blue.
 blue() {

@@ -91,8 +91,7 @@ tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' ||
 # hundreds of particles light a few hundred at least.
 particles() {
   shown=$(x11_fraction_not_black "$1")
-  lit=$(convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
-    -format '%[fx:mean*w*h]' info:)
+  lit=$(x11_lit_pixels "$1")
   awk -v n="$lit" -v f="$shown" 'BEGIN { exit !(n >= 100 && f < 0.1) }' || x11_gone "$pid"
 }
 x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/active.png" particles "$E2E_DIR/active.png" ||

@@ -57,10 +57,7 @@ saver_pids() {
 }
 
 # lit_half X: how many pixels of the monitor at X are lit.
-lit_half() {
-  convert "$E2E_DIR/active.png" -crop "800x600+$1+0" +repage -colorspace RGB -separate \
-    -evaluate-sequence max -threshold 6.3% -format '%[fx:mean*w*h]' info:
-}
+lit_half() { x11_lit_pixels "$E2E_DIR/active.png" "800x600+$1+0"; }
 
 # two_copies: the daemon has started two copies, whose pids are in $pids.
 two_copies() { pids=$(saver_pids); [ "$(wc -w <<<"$pids")" = 2 ]; }

@@ -46,8 +46,7 @@ start() {
 # lit_pixels [FILE]: how many pixels of the screen are lit now (of the shot in FILE).
 lit_pixels() {
   [ -n "${1:-}" ] || { x11_shot "$E2E_DIR/shot.png"; set -- "$E2E_DIR/shot.png"; }
-  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
-    -format '%[fx:round(mean*w*h)]' info:
+  x11_lit_pixels "$1"
 }
 
 # drawn MIN: the saver's picture is on the screen, black with at least MIN pixels lit (the count
@@ -73,16 +72,23 @@ nothing_beside() {
 admin_ini=$E2E_DIR/admin/home/.config/vornel/Vornel.ini
 user_ini=$E2E_DIR/user/home/.config/vornel/Vornel.ini
 
-# The administrator's dialog: it opens, 3 particles are saved, and the file is the home's.
+# The administrator's dialog: it opens, 3 particles that wrap round the screen's edges are saved,
+# and the file is the home's. (Without the wrap, three particles can fling one another off the
+# screen: 1 start in 100 shows nothing after 300 frames, 1 in 7 after 1000, and on a loaded
+# machine the test's first screenshot comes later.)
 start admin -c
 wid=$(x11_wait_window '^Vornel$') || fail "no dialog: $(tail -n3 "$E2E_DIR/vornel.out")"
 nothing_beside "the dialog's start"
 e2e_replace_text "$wid" 140 65 3    # txtNP: number of particles
+e2e_click_in "$wid" 244 64          # Option1(0) "Wrap Screen"
 e2e_click_in "$wid" 240 212         # Save
 x11_wait_exit "$E2E_PID" 10 || fail "the dialog still runs after Save"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after Save: $(tail -n3 "$E2E_DIR/vornel.out")"
 nothing_beside "the dialog's Save"
-[ "$(x11_hex "$admin_ini" | cut -c1-5)" = "02 00" ] || fail "the dialog did not save into $admin_ini"
+[ -f "$admin_ini" ] || fail "the dialog did not save into $admin_ini"
+# ParticleMax 2, TailMax 0, WrapScreen on.
+[ "$(x11_hex "$admin_ini" | cut -c1-17)" = "02 00 00 00 ff ff" ] ||
+  fail "the dialog saved $(x11_hex "$admin_ini"), not 3 particles that wrap"
 
 # The administrator's saver, in its own window (a click ends it) and on the root window.
 start admin /s

@@ -38,11 +38,8 @@ brightest() {
   convert "$1" -crop "$2" +repage -separate -evaluate-sequence max -format '%[fx:int(maxima*255)]' info:
 }
 
-# lit FILE GEOMETRY: share of the region's pixels whose brightest channel exceeds 16/255.
-lit() {
-  convert "$1" -crop "$2" +repage -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
-    -format '%[fx:mean]' info:
-}
+# lit FILE GEOMETRY: share of the region's pixels that are lit.
+lit() { x11_fraction_not_black "$1" "$2"; }
 
 # dots FILE GEOMETRY: the region shows dots on black (Xvfb's root pattern or an unpainted window
 # light far more); the share is in $first.

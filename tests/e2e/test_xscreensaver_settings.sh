@@ -67,10 +67,7 @@ x11_wait_for window "$X11_WINDOW_SECONDS" main_window ||
   fail "no settings window with Vornel selected: $(tail -n5 "$E2E_DIR/settings.log")"
 
 # lit FILE GEOMETRY: how many pixels of that part of the screenshot are lit.
-lit() {
-  convert "$1" -crop "$2" +repage -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% \
-    -format '%[fx:round(mean*w*h)]' info:
-}
+lit() { x11_lit_pixels "$1" "$2"; }
 # The preview (in the main window's right half) runs with XScreenSaver's window and no option:
 # the panel's defaults, hundreds of particles, not the one dot of the empty settings file.
 preview_lit=0

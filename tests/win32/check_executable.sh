@@ -2,12 +2,16 @@
 # The installed file itself: a 64-bit Windows program for the GUI subsystem (no console), that
 # needs no DLL but the system's own, with exactly the version record of the product, the
 # application icon first, the 766-byte invisible pointer and a manifest that declares DPI
-# awareness.
-# Usage: check_executable.sh Vornel.scr
+# awareness; and gravity kernels whose wide vectors are safe on Windows' stack.
+# Usage: check_executable.sh Vornel.scr KERNEL_OBJECT...
 set -euo pipefail
-scr=${1:?usage: check_executable.sh Vornel.scr}
+usage="usage: check_executable.sh Vornel.scr KERNEL_OBJECT..."
+scr=${1:?$usage}
+shift
+[ "$#" -gt 0 ] || { echo "$usage" >&2; exit 2; }
+kernels=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
-dir=$(mktemp -d /tmp/vornel-scr.XXXXXX)
+dir=$(mktemp -d "${TMPDIR:-/tmp}/vornel-scr.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 objdump=x86_64-w64-mingw32-objdump
@@ -106,4 +110,35 @@ wrestool -x --raw --type=24 "$scr" >"$dir/manifest.xml"
 grep -q '<dpiAware[^>]*>true</dpiAware>' "$dir/manifest.xml" || fail "the manifest does not declare DPI awareness"
 grep -q '<activeCodePage[^>]*>UTF-8</activeCodePage>' "$dir/manifest.xml" || fail "the manifest does not ask for UTF-8"
 grep -q 'level="asInvoker"' "$dir/manifest.xml" || fail "the manifest asks for elevation"
+# The kernels' 32- and 64-byte vectors: Windows aligns the stack to 16 bytes only, and GCC does
+# not realign it for wider vectors there (GCC bug 54412), so a spill of one with an aligned move
+# can fault on any call. What keeps them safe is that the kernels' object code moves such
+# vectors with unaligned instructions only; a new compiler or a changed kernel could end that.
+# aligned_wide_moves OBJECT [FUNCTION]: the moves of 256- or 512-bit vectors to or from memory
+# that need the address aligned to the vector's size (aligned and non-temporal moves).
+aligned_wide_moves() {
+  "$objdump" -d -M intel --no-show-raw-insn ${2:+"--disassemble=$2"} "$1" |
+    grep -E '^ *[0-9a-f]+:\s+(vmovap[sd]|vmovdqa(32|64)?|vmovnt[a-z]*)\s.*\b[YZ]MMWORD PTR' || true
+}
+# vector_moves OBJECT FUNCTION: all the vector moves of a function.
+vector_moves() {
+  "$objdump" -d -M intel --no-show-raw-insn "--disassemble=$2" "$1" | grep -cE '^ *[0-9a-f]+:\s+vmov' || true
+}
+# First on a fixture, so that a disassembly this reading no longer understands fails the check
+# instead of passing it.
+"${W32_CXX:?W32_CXX must name the Windows C++ compiler}" -c -o "$dir/aligned_moves.obj" "$here/aligned_moves.cpp"
+found=$(aligned_wide_moves "$dir/aligned_moves.obj" Faulting | grep -c . || true)
+all=$(vector_moves "$dir/aligned_moves.obj" Faulting)
+[ "$all" -gt 0 ] && [ "$found" = "$all" ] || fail "the check finds $found of the fixture's $all aligned wide moves"
+found=$(aligned_wide_moves "$dir/aligned_moves.obj" Safe)
+[ "$(vector_moves "$dir/aligned_moves.obj" Safe)" -gt 0 ] && [ -z "$found" ] ||
+  fail "the check takes safe moves for aligned ones: $found"
+for obj in "${kernels[@]}"; do
+  name=$(basename "$obj")
+  [ "$("$objdump" -d -M intel --no-show-raw-insn "$obj" | grep -cE '\b[yz]mm[0-9]')" -gt 0 ] ||
+    fail "$name holds no 256- or 512-bit vector code: not a gravity kernel's object"
+  found=$(aligned_wide_moves "$obj")
+  [ -z "$found" ] || fail "$name moves wide vectors with aligned instructions, which fault on Windows' stack:
+$found"
+done
 echo "ok"

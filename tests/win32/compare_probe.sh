@@ -7,10 +7,10 @@ linux=${1:?usage: compare_probe.sh LINUX_PROBE WINDOWS_PROBE}
 windows=${2:?}
 W32_WINE_DIR=${W32_WINE_DIR:?}
 export WINEDEBUG=-all WINEPREFIX
-dir=$(mktemp -d /tmp/vornel-probe.XXXXXX)
-trap 'rm -rf "$dir"' EXIT
-cp -a "$W32_WINE_DIR/unit" "$dir/prefix"
-WINEPREFIX="$dir/prefix"
+source "$(dirname "$0")/prefix.sh"
+dir=$(mktemp -d "${TMPDIR:-/tmp}/vornel-probe.XXXXXX")
+WINEPREFIX=$(w32_prefix_copy "$W32_WINE_DIR/template")
+trap 'wineserver -k 2>/dev/null || true; w32_prefix_remove "$WINEPREFIX"; rm -rf "$dir"' EXIT
 
 # Frames, size, seed, then the eleven settings: ParticleMax, TailMax, WrapScreen, Collisions,
 # Bounce, TailTrail, CenterCamera, StretchToFit, CollisionPhases, GravityPhases, LineUp. The
@@ -36,5 +36,4 @@ for c in "${cases[@]}"; do
     echo "same: $c -> $(tail -n1 "$dir/linux.txt")"
   fi
 done
-wineserver -k 2>/dev/null || true
 exit "$status"

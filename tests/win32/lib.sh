@@ -1,12 +1,13 @@
 # Shared set-up for the Windows end-to-end tests: each test gets its own Xvfb on a free display,
-# its own copy of the run's Wine prefix (so its own Wine server and instance mutex) and its own
-# copy of Vornel.scr in a folder whose name holds blanks and characters beyond ASCII (so its
-# settings file is its own, and every test goes through the program's handling of such paths).
-# Source it, then call w32_start.
+# its own copy of the run's Wine prefix (prefix.sh: so its own Wine server and instance mutex)
+# and its own copy of Vornel.scr in a folder of the temporary folder whose name holds blanks and
+# characters beyond ASCII (so its settings file is its own, and every test goes through the
+# program's handling of such paths). Source it, then call w32_start.
 set -euo pipefail
 
 # The helpers that both end-to-end libraries share; a Wine program's window takes longer.
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
 X11_WINDOW_SECONDS=60
 
 W32_SCR=${W32_SCR:?W32_SCR must name Vornel.scr}
@@ -20,6 +21,7 @@ w32_cleanup() {
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
   for pid in "${W32_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ -n "${XVFB_PID:-}" ]; then x11_end_own "$XVFB_PID"; wait "$XVFB_PID" 2>/dev/null || true; fi
+  [ -n "${WINEPREFIX:-}" ] && w32_prefix_remove "$WINEPREFIX"
   [ -n "${E2E_DIR:-}" ] && rm -rf "$E2E_DIR"
 }
 trap w32_cleanup EXIT
@@ -39,16 +41,10 @@ fail() {
 # w32_start [WxH]: starts Xvfb, copies the prefix and the saver.
 w32_start() {
   local size=${1:-1024x768}
-  E2E_DIR=$(mktemp -d /tmp/vornel-w32.XXXXXX)
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vornel-w32.XXXXXX")
   [ -d "$W32_WINE_DIR/template" ] || fail "no Wine prefix in $W32_WINE_DIR (the win32.wine_prefix test makes it)"
-  # Hard links: a prefix is large and its files are only read. The registry, which the Wine
-  # server rewrites, is copied for real.
-  cp -al "$W32_WINE_DIR/template" "$E2E_DIR/prefix"
-  local f
-  for f in "$W32_WINE_DIR"/template/*.reg "$W32_WINE_DIR"/template/.update-timestamp; do
-    [ -e "$f" ] && cp --remove-destination "$f" "$E2E_DIR/prefix/"
-  done
-  export WINEPREFIX="$E2E_DIR/prefix"
+  WINEPREFIX=$(w32_prefix_copy "$W32_WINE_DIR/template")
+  export WINEPREFIX
   APP_DIR="$E2E_DIR/Screen Savers Vörnel €"
   mkdir -p "$APP_DIR"
   cp "$W32_SCR" "$APP_DIR/Vornel.scr"
@@ -145,7 +141,7 @@ w32_click_control() {
 
 # w32_blobs FILE: how many separate spots (8-connected pixels that are not black) the shot holds.
 w32_blobs() {
-  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 0 \
+  convert "$1" -separate -evaluate-sequence max -threshold 0 \
     -define connected-components:verbose=true -connected-components 8 null: |
     awk 'NR > 1 && $NF == "gray(255)" { n++ } END { print n + 0 }'
 }

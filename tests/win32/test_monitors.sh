@@ -33,8 +33,7 @@ brightest() {
 # painted FILE: particles on the primary monitor, in X's right half (their share in $lit), the
 # other monitor black.
 painted() {
-  lit=$(convert "$1" -crop 800x600+800+0 +repage -colorspace RGB -separate \
-    -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:)
+  lit=$(x11_fraction_not_black "$1" 800x600+800+0)
   awk -v f="$lit" 'BEGIN { exit !(f > 0 && f < 0.1) }' && [ "$(brightest "$1" 800x600+0+0)" = 0 ]
 }
 invisible() { [ "$(x11_pointer_pixels)" = 0 ]; }

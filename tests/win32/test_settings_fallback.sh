@@ -24,8 +24,9 @@ x11_wait_exit "$E2E_PID" 10 || fail "the process still runs after Save"
 expected="00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00"
 [ "$(x11_hex "$roaming")" = "$expected" ] || fail "saved $(x11_hex "$roaming"), expected $expected"
 
-# The saver reads that file: 3 particles drawn.
-x11_settings "$roaming" 2 0 0 0 0 0 0 0 1 1 0
+# The saver reads that file: 3 particles drawn (wrapping round the edges, so that none can leave
+# the screen before the screenshot).
+x11_settings "$roaming" 2 0 -1 0 0 0 0 0 1 1 0
 w32_launch /s
 x11_wait_window '^Vornel$' >/dev/null || fail "no saver window"
 # Dots that touch merge into one spot.

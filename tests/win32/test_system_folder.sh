@@ -31,8 +31,10 @@ expected="00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00"
 [ -f "$roaming" ] || fail "no settings file in the application-data folder"
 [ "$(x11_hex "$roaming")" = "$expected" ] || fail "saved $(x11_hex "$roaming"), expected $expected"
 
-# The saver reads the user's file (3 particles) and makes nothing in the system folder either.
-x11_settings "$roaming" 2 0 0 0 0 0 0 0 1 1 0
+# The saver reads the user's file (3 particles, which wrap round the edges: else they can fling
+# one another off the screen before the first screenshot) and makes nothing in the system
+# folder either.
+x11_settings "$roaming" 2 0 -1 0 0 0 0 0 1 1 0
 launch_system /s
 x11_wait_window '^Vornel$' >/dev/null || fail "no saver window"
 blobs=0

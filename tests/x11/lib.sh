@@ -179,9 +179,20 @@ x11_lit_between() {
   awk -v f="$X11_LIT" -v lo="$2" -v hi="$3" 'BEGIN { exit !(f > lo && f < hi) }'
 }
 
-# x11_fraction_not_black FILE: share of pixels whose brightest channel exceeds 16/255.
-x11_fraction_not_black() {
-  convert "$1" -colorspace RGB -separate -evaluate-sequence max -threshold 6.3% -format '%[fx:mean]' info:
+# A pixel is lit when its brightest channel exceeds 16/255 of the value the screen holds. The
+# program draws no component of a dot darker than 32, so every particle on the screen lights at
+# least one pixel, however small and dimmed. (Not after ImageMagick's "-colorspace RGB": that is
+# linear light, in which the threshold stands for 71/255 of the screen's values, and a lone
+# small particle would count as nothing drawn.)
+# x11_fraction_not_black FILE [GEOMETRY]: the share of the shot's pixels (or of the part that
+# GEOMETRY, WxH+X+Y, crops) that are lit.
+x11_fraction_not_black() { x11_lit_measure "$1" "${2:-}" '%[fx:mean]'; }
+# x11_lit_pixels FILE [GEOMETRY]: how many of them are lit.
+x11_lit_pixels() { x11_lit_measure "$1" "${2:-}" '%[fx:round(mean*w*h)]'; }
+x11_lit_measure() {
+  local crop=()
+  [ -z "$2" ] || crop=(-crop "$2" +repage)
+  convert "$1" "${crop[@]}" -separate -evaluate-sequence max -threshold 6.3% -format "$3" info:
 }
 
 # x11_settings FILE v0 ... v10: writes the eleven 16-bit little-endian fields.
