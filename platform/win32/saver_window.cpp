@@ -17,7 +17,8 @@ SaverWindow::SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const
     : canvas_(canvas), pointers_(pointers), onPress_(std::move(onPress)) {
   const int w = canvas.PixelWidth();
   const int h = canvas.PixelHeight();
-  dib_.assign(static_cast<std::size_t>(w) * h, 0);
+  // Painted in the bitmap's own order: the canvas's pixels are the bitmap.
+  canvas.SetPixelOrder(DibOrder);
   // Room for a region of the most rectangles a frame can report, so that no frame allocates.
   region_.reserve(sizeof(RGNDATAHEADER) + canvas.MostDamageRects() * sizeof(RECT));
   info_.bmiHeader.biSize = sizeof info_.bmiHeader;
@@ -50,13 +51,15 @@ void SaverWindow::ShowCanvasIfChanged() {
   if (everShown_ && canvas_.Generation() == shownGeneration_) return;
   shownGeneration_ = canvas_.Generation();
   everShown_ = true;
-  // Only what changed since the last showing is converted and sent: most of a frame's pixels
-  // are the background they already were. The first showing (and a new background) reports
-  // the whole surface.
+  // Only what changed since the last showing is sent: most of a frame's pixels are the
+  // background they already were. The first showing (and a new background) reports the whole
+  // surface.
   const std::vector<Rect>& damage = canvas_.TakeDamage();
   // The canvas keeps the size it was made with; the window was made with that size too.
-  if (damage.empty() || canvas_.Pixels().size() != dib_.size()) return;
-  for (const Rect& r : damage) CanvasRectToDib(canvas_.Pixels().data(), dib_.data(), canvas_.PixelWidth(), r);
+  if (damage.empty() || canvas_.PixelWidth() != info_.bmiHeader.biWidth ||
+      canvas_.PixelHeight() != -info_.bmiHeader.biHeight) {
+    return;
+  }
 
   // The whole bitmap, clipped to the changed rectangles: the same call as a full repaint, so
   // nothing depends on how a top-down bitmap's partial rows are addressed.
@@ -84,7 +87,8 @@ void SaverWindow::ShowCanvasIfChanged() {
 void SaverWindow::Paint(HDC dc) const {
   SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(info_.bmiHeader.biWidth),
                     static_cast<DWORD>(-info_.bmiHeader.biHeight), 0, 0, 0,
-                    static_cast<UINT>(-info_.bmiHeader.biHeight), dib_.data(), &info_, DIB_RGB_COLORS);
+                    static_cast<UINT>(-info_.bmiHeader.biHeight), canvas_.Pixels().data(), &info_,
+                    DIB_RGB_COLORS);
 }
 
 LRESULT SaverWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -42,7 +42,6 @@ class SaverWindow {
   std::function<void()> onPress_;
   HWND hwnd_ = nullptr;
   // Converted in place from the canvas: allocated once, for the window's life.
-  std::vector<std::uint32_t> dib_;
   // The changed rectangles as a clipping region's data, reused from frame to frame.
   std::vector<unsigned char> region_;
   BITMAPINFO info_{};

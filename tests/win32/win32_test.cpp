@@ -211,41 +211,25 @@ TEST(Win32Processors, CountTheProcessorsOfTheAffinityMask) {
   EXPECT_EQ(Processors(), allowed);
 }
 
-TEST(Win32Pixels, CanvasColoursBecomeTheBitmapsBlueGreenRedOrder) {
-  const std::vector<std::uint32_t> canvas{0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x123456, 0xFFFFFF, 0x808080};
-  const std::vector<std::uint32_t> expected{0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x563412, 0xFFFFFF, 0x808080};
-  std::vector<std::uint32_t> dib(canvas.size(), 0xDEADBEEF);
-  CanvasToDib(canvas.data(), dib.data(), canvas.size());
-  EXPECT_EQ(dib, expected);
-  // In memory a bitmap pixel is blue, green, red, then the unused byte.
-  const std::uint32_t one = dib[4];
+// A canvas in the bitmap's order holds exactly the bitmap's pixels: blue, green, red and the
+// unused byte in memory, for dots under the merge pen as for the background.
+TEST(Win32Pixels, ACanvasInTheBitmapsOrderHoldsTheBitmapsPixels) {
+  platform::Canvas canvas(4, 1);
+  canvas.SetBackColor(platform::RGB(0x12, 0x34, 0x56));
+  canvas.SetPixelOrder(DibOrder);
+  canvas.SetMergePen(true);
+  canvas.PSet(1, 0, platform::RGB(0xFF, 0, 0));
+  canvas.PSet(2, 0, platform::RGB(0, 0, 0xFF));
+  canvas.PSet(3, 0, platform::RGB(0x01, 0x80, 0x00));
+  const std::vector<std::uint32_t> expected{0x123456, 0xFF3456, 0x1234FF, 0x13B456};
+  EXPECT_EQ(std::vector<std::uint32_t>(canvas.Pixels()), expected);
+  const std::uint32_t one = canvas.Pixels()[0];
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&one);
-  EXPECT_EQ(bytes[0], 0x12);
+  EXPECT_EQ(bytes[0], 0x56);
   EXPECT_EQ(bytes[1], 0x34);
-  EXPECT_EQ(bytes[2], 0x56);
+  EXPECT_EQ(bytes[2], 0x12);
   EXPECT_EQ(bytes[3], 0x00);
-}
-
-// A frame's changed rectangles, converted into a bitmap that holds the previous picture, give
-// the bitmap of the whole new picture: inside them converted, outside untouched.
-TEST(Win32Pixels, RectanglesOfTheCanvasLandInTheSameRectanglesOfTheBitmap) {
-  constexpr int W = 37;
-  constexpr int H = 21;
-  std::vector<std::uint32_t> canvas(W * H);
-  for (std::size_t i = 0; i < canvas.size(); ++i) canvas[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
-  const std::vector<platform::Rect> rects{{0, 0, 16, 16}, {32, 16, 5, 5}, {16, 0, 1, 21}, {3, 20, 34, 1}};
-  std::vector<std::uint32_t> dib(canvas.size(), 0xDEADBEEF);
-  for (const platform::Rect& r : rects) CanvasRectToDib(canvas.data(), dib.data(), W, r);
-  std::vector<std::uint32_t> whole(canvas.size());
-  CanvasToDib(canvas.data(), whole.data(), whole.size());
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x) {
-      bool inside = false;
-      for (const platform::Rect& r : rects) inside |= x >= r.X && x < r.X + r.W && y >= r.Y && y < r.Y + r.H;
-      const std::size_t at = static_cast<std::size_t>(y) * W + x;
-      ASSERT_EQ(dib[at], inside ? whole[at] : 0xDEADBEEFu) << "at " << x << ", " << y;
-    }
-  }
+  EXPECT_EQ(canvas.Pixel(3, 0), platform::RGB(0x13, 0xB4, 0x56));
 }
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
