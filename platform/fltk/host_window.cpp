@@ -98,22 +98,8 @@ bool HostWindow::Setup(std::string& error) {
 }
 
 bool HostWindow::MakeImage(std::string& error) {
-  // The canvas leaves the old image's memory before it goes.
-  canvas_.UseMemory(nullptr);
-  image_.reset();
-  image_ = ServerImage::Make(display_, visual_, depth_, width_, height_, tryShared_, error);
-  // Refused once, shared memory is not asked for again.
-  if (image_ != nullptr && !image_->Shared()) tryShared_ = false;
-  if (image_ != nullptr) {
-    image_->Reserve(canvas_.MostDamageRects());
-    // Painted in the server's own pixels from here on, in the image itself where it can be,
-    // so that showing them is no copy at all.
-    canvas_.SetPixelOrder(image_->CanvasOrder());
-    canvas_.UseMemory(image_.get());
-  } else {
-    canvas_.SetPixelOrder(PixelOrder{});  // the toolkit's own drawing wants plain colours
-  }
-  return image_ != nullptr;
+  return ServerImage::Remake(image_, canvas_, display_, visual_, depth_, width_, height_,
+                             tryShared_, error);
 }
 
 void HostWindow::Follow(int width, int height) {

@@ -57,24 +57,9 @@ int SaverWindow::handle(int event) {
 }
 
 bool SaverWindow::MakeImage() {
-  // The canvas leaves the old image's memory before it goes.
-  canvas_.UseMemory(nullptr);
-  image_.reset();
   std::string error;
-  image_ = ServerImage::Make(fl_display, fl_visual->visual, fl_visual->depth,
+  return ServerImage::Remake(image_, canvas_, fl_display, fl_visual->visual, fl_visual->depth,
                              canvas_.PixelWidth(), canvas_.PixelHeight(), tryShared_, error);
-  // Refused once, shared memory is not asked for again.
-  if (image_ != nullptr && !image_->Shared()) tryShared_ = false;
-  if (image_ != nullptr) {
-    image_->Reserve(canvas_.MostDamageRects());
-    // Painted in the server's own pixels from here on, in the image itself where it can be,
-    // so that showing them is no copy at all.
-    canvas_.SetPixelOrder(image_->CanvasOrder());
-    canvas_.UseMemory(image_.get());
-  } else {
-    canvas_.SetPixelOrder(PixelOrder{});  // the toolkit's own drawing wants plain colours
-  }
-  return image_ != nullptr;
 }
 
 void SaverWindow::draw() {

@@ -83,6 +83,24 @@ std::unique_ptr<ServerImage> ServerImage::Make(Display* display, Visual* visual,
   return image;
 }
 
+bool ServerImage::Remake(std::unique_ptr<ServerImage>& image, Canvas& canvas, Display* display,
+                         Visual* visual, int depth, int width, int height, bool& tryShared,
+                         std::string& error) {
+  canvas.UseMemory(nullptr);
+  image.reset();
+  image = Make(display, visual, depth, width, height, tryShared, error);
+  if (image == nullptr) {
+    canvas.SetPixelOrder(PixelOrder{});  // the toolkit's own drawing wants plain colours
+    return false;
+  }
+  if (!image->Shared()) tryShared = false;
+  image->Reserve(canvas.MostDamageRects());
+  // Showing a frame is then no copy at all, or a copy of the changes without conversion.
+  canvas.SetPixelOrder(image->CanvasOrder());
+  canvas.UseMemory(image.get());
+  return true;
+}
+
 ServerImage::~ServerImage() {
   if (clipGc_ != nullptr) XFreeGC(display_, clipGc_);
   if (image_ == nullptr) return;

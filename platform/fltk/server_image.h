@@ -25,6 +25,13 @@ class ServerImage : public PixelMemory {
   static std::unique_ptr<ServerImage> Make(Display* display, Visual* visual, int depth,
                                            int width, int height, bool tryShared,
                                            std::string& error);
+  /// Puts a new image of width x height in place of `image` (null when none can be made, the
+  /// reason in error) and hands the canvas over to it: the canvas leaves the old image's
+  /// memory first, then paints in the visual's own pixels, in the new image itself where it
+  /// lends its memory. Shared memory, once refused, is not asked for again (tryShared).
+  static bool Remake(std::unique_ptr<ServerImage>& image, Canvas& canvas, Display* display,
+                     Visual* visual, int depth, int width, int height, bool& tryShared,
+                     std::string& error);
   ~ServerImage() override;
   ServerImage(const ServerImage&) = delete;
   ServerImage& operator=(const ServerImage&) = delete;
