@@ -122,14 +122,21 @@ void DotPainter::PaintItems(Canvas& window, sim::ThreadPool* pool, std::size_t i
 void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   Canvas& window = *window_;
   const std::size_t room = count * dotsPerItem_;
-  int threads = pool_ != nullptr && room >= parallelMinimum_ ? pool_->Threads() : 1;
+  // A dot costs more on a larger canvas (its pixels and the tiles cleared lie further apart,
+  // beyond the caches), so the dots are weighed by the canvas's size beside a full-HD one: at
+  // 3840 x 2160 the panel's defaults ran at 101 frames a second on one thread, at 112 on all.
+  constexpr std::size_t FullHdPixels = 1920 * 1080;
+  const std::size_t pixels =
+      static_cast<std::size_t>(window.PixelWidth()) * static_cast<std::size_t>(window.PixelHeight());
+  const std::size_t work = pixels > FullHdPixels ? room * pixels / FullHdPixels : room;
+  int threads = pool_ != nullptr && work >= parallelMinimum_ ? pool_->Threads() : 1;
   // No more threads than the dots keep busy. Fewer than that and the frame takes longer
   // than the saver's pacing allows: the frame rate drops (1 000 particles with trails of 50,
   // 51 000 dots, ran at 95 frames a second painted on two threads, at 105 on seven and at
   // 108 on fifteen, which cost a third more processor time).
   if (threads > 1 && parallelMinimum_ > 0) {
     threads = static_cast<int>(std::min<std::size_t>(
-        static_cast<std::size_t>(threads), (room + DotsPerThread - 1) / DotsPerThread));
+        static_cast<std::size_t>(threads), (work + DotsPerThread - 1) / DotsPerThread));
   }
   groupFirst_ = first;
   groupCount_ = count;
