@@ -6,7 +6,9 @@
 source "$E2E_LIB"
 uid=64999
 if [ "$(id -u)" -ne 0 ]; then echo "skipped: needs root to run as uid $uid"; exit 77; fi
-cpus=$(getconf _NPROCESSORS_ONLN)
+# The processors this process may use, as the saver counts them (not every processor online:
+# under taskset or a cpuset the saver asks for fewer threads).
+cpus=$(nproc)
 # Under a limit of two, the caller and one worker: three processors or more ask for more.
 if [ "$cpus" -lt 3 ]; then echo "skipped: $cpus processors ask for no thread the limit refuses"; exit 77; fi
 e2e_start 1024x768
