@@ -324,7 +324,7 @@ void Canvas::ClearTileRows(int firstTileRow, int endTileRow) {
   }
 }
 
-const std::vector<Rect>& Canvas::TakeDamage(int gapTiles) {
+const std::vector<Rect>& Canvas::TakeDamage(int gapTiles, bool banded) {
   // The backend shows what is reported now: the next write must wait for it again.
   writing_ = false;
   // What was drawn since the last clear or TakeDamage is changed now, and drawn from here on.
@@ -355,6 +355,10 @@ const std::vector<Rect>& Canvas::TakeDamage(int gapTiles) {
     nextOpen_.clear();
     std::size_t i = 0;
     auto run = [&](int first, int last) {
+      if (banded) {
+        finish(Rect{first, ty, last - first + 1, 1});
+        return;
+      }
       while (i < open_.size() && open_[i].X < first) finish(open_[i++]);
       if (i < open_.size() && open_[i].X == first && open_[i].W == last - first + 1) {
         Rect grown = open_[i++];

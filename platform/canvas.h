@@ -208,7 +208,11 @@ class Canvas {
   /// With a gap, two runs of changed tiles in a row of tiles that lie at most that many
   /// unchanged tiles apart are reported as one, the tiles between included: fewer, wider
   /// rectangles, for a backend whose cost is more in rectangles than in pixels.
-  const std::vector<Rect>& TakeDamage(int gapTiles = 0);
+  ///
+  /// Banded, no rectangle spans two rows of tiles: the rectangles come row by row and left to
+  /// right, each row's of the same height (X11's "YX-banded" order, which a server takes as it
+  /// is instead of sorting it).
+  const std::vector<Rect>& TakeDamage(int gapTiles = 0, bool banded = false);
 
   /// The most rectangles TakeDamage can report at this size, so that a backend can make room
   /// for them once.

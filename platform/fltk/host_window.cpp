@@ -124,9 +124,9 @@ void HostWindow::Present() {
     mustShow_ = true;
   }
   // Only what changed since the last frame shown; all of it when the window lost its picture.
-  const std::vector<Rect>& damage = canvas_.TakeDamage(ServerImage::DamageGapTiles);
+  const std::vector<Rect>& damage = canvas_.TakeDamage(ServerImage::DamageGapTiles, ServerImage::DamageBanded);
   if (mustShow_) image_->PutAll(window_, gc_, canvas_);
-  else image_->Put(window_, gc_, canvas_, damage);
+  else image_->Put(window_, gc_, canvas_, damage, ServerImage::DamageBanded);
   XFlush(display_);
   shownGeneration_ = canvas_.Generation();
   mustShow_ = false;

@@ -65,7 +65,7 @@ bool SaverWindow::MakeImage() {
 void SaverWindow::draw() {
   const bool onlyCanvas = damage() == FL_DAMAGE_USER1;
   // Taken in every case, so the next partial repaint starts from the picture sent now.
-  const std::vector<Rect>& changed = canvas_.TakeDamage(ServerImage::DamageGapTiles);
+  const std::vector<Rect>& changed = canvas_.TakeDamage(ServerImage::DamageGapTiles, ServerImage::DamageBanded);
   const int cw = std::min(canvas_.PixelWidth(), w());
   const int ch = std::min(canvas_.PixelHeight(), h());
   if (cw <= 0 || ch <= 0) {
@@ -78,7 +78,7 @@ void SaverWindow::draw() {
     fresh = MakeImage();
   }
   if (onlyCanvas && !fresh && image_ != nullptr) {
-    image_->Put(fl_window, fl_gc, canvas_, changed);
+    image_->Put(fl_window, fl_gc, canvas_, changed, ServerImage::DamageBanded);
     return;
   }
   // An exposure, a new image or the first showing: everything, also outside the region FLTK

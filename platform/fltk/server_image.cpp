@@ -265,7 +265,7 @@ void ServerImage::PutArea(Drawable drawable, GC gc, const XRectangle& area) {
 }
 
 void ServerImage::Put(Drawable drawable, GC gc, const Canvas& canvas,
-                      const std::vector<Rect>& rects) {
+                      const std::vector<Rect>& rects, bool banded) {
   if (rects.empty()) return;
   // A canvas that paints in the image has waited before it wrote; else the copy below writes.
   if (!canvas.InMemoryOf(this)) WaitUntilRead();
@@ -293,7 +293,7 @@ void ServerImage::Put(Drawable drawable, GC gc, const Canvas& canvas,
   auto flush = [&] {
     if (clip_.empty()) return;
     XSetClipRectangles(display_, clipGc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()),
-                       Unsorted);
+                       banded ? YXBanded : Unsorted);
     const XRectangle box{static_cast<short>(left), static_cast<short>(top),
                          static_cast<unsigned short>(right - left),
                          static_cast<unsigned short>(bottom - top)};

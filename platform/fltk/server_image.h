@@ -52,13 +52,18 @@ class ServerImage : public PixelMemory {
   /// connection's load follow the pixels changed, not the number of dots. The rectangles must
   /// not overlap. With shared memory, waits first until the server has read what the last
   /// call sent. `gc` is not changed; the clipping is done on a context of the image's own.
-  void Put(Drawable drawable, GC gc, const Canvas& canvas, const std::vector<Rect>& rects);
+  /// `banded`: the rectangles are in YX-banded order (Canvas::TakeDamage's banded form),
+  /// which the server then need not sort.
+  void Put(Drawable drawable, GC gc, const Canvas& canvas, const std::vector<Rect>& rects,
+           bool banded = false);
 
   /// The gap, in the canvas's tiles, that the damage shown here is joined across: each
   /// rectangle of the clip costs the server more than copying a few dozen pixels more (with
   /// 1 000 particles and trails of 50, a gap of 8 took the server's share from 32 % to 17 %
   /// of a core; 16 was no better).
   static constexpr int DamageGapTiles = 8;
+  /// Whether the windows take the damage banded for Put.
+  static constexpr bool DamageBanded = true;
 
   /// The whole canvas (as far as the image reaches).
   void PutAll(Drawable drawable, GC gc, const Canvas& canvas);

@@ -105,7 +105,11 @@ bool Run(const Frames& f, bool tryShared, bool lend) {
       }
     }
     if (kind == 5) canvas.FillRect(platform::Rect{0, f.height - 30, 90, 30}, 0);
-    image->Put(f.window, gc, canvas, canvas.TakeDamage());
+    // As the saver's windows take and send it.
+    image->Put(f.window, gc, canvas,
+               canvas.TakeDamage(platform::fltk::ServerImage::DamageGapTiles,
+                                 platform::fltk::ServerImage::DamageBanded),
+               platform::fltk::ServerImage::DamageBanded);
     XSync(f.display, False);
     ok = Matches(f, canvas, what, frame);
   }

@@ -89,7 +89,7 @@ void MarkDotTiles(const DotOp& d, int width, int w, int h, std::vector<std::uint
 // from the canvas. Checks that the rectangles lie inside and do not overlap, and leaves the
 // pixels they cover in covered.
 void Present(Canvas& c, std::vector<Colour>& shown, int& shownWidth,
-             std::vector<std::uint8_t>& covered, int gapTiles) {
+             std::vector<std::uint8_t>& covered, int gapTiles, bool banded) {
   const int w = c.PixelWidth();
   const int h = c.PixelHeight();
   if (shownWidth != w || shown.size() != c.Pixels().size()) {
@@ -98,7 +98,18 @@ void Present(Canvas& c, std::vector<Colour>& shown, int& shownWidth,
     shownWidth = w;
   }
   covered.assign(shown.size(), 0);
-  for (const Rect& r : c.TakeDamage(gapTiles)) {
+  const Rect* previous = nullptr;
+  for (const Rect& r : c.TakeDamage(gapTiles, banded)) {
+    if (banded && !(r.X == 0 && r.Y == 0 && r.W == w && r.H == h)) {
+      // Within one row of tiles, in order: below the last one's row, or right of it in it.
+      ASSERT_EQ(r.Y / Canvas::TileSize, (r.Y + r.H - 1) / Canvas::TileSize) << "a rectangle spans rows";
+      if (previous != nullptr) {
+        ASSERT_TRUE(r.Y > previous->Y || (r.Y == previous->Y && r.H == previous->H &&
+                                          r.X >= previous->X + previous->W))
+            << "out of band order at " << r.X << ", " << r.Y;
+      }
+      previous = &r;
+    }
     ASSERT_GE(r.X, 0);
     ASSERT_GE(r.Y, 0);
     ASSERT_GT(r.W, 0);
@@ -127,6 +138,8 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
   int h = uniform(1, 120);
   // Every third seed joins the damage across gaps of a few tiles, as a backend may ask.
   const int gapTiles = GetParam() % 3 == 0 ? 1 + static_cast<int>(GetParam() % 7) : 0;
+  // Every other seed takes it banded, as the X backend does.
+  const bool banded = GetParam() % 2 == 1;
   Canvas c(w, h);
   // The same steps on a canvas that stores the server's pixels (channels in other places,
   // alpha set), its order changed now and then: always the same picture.
@@ -233,7 +246,7 @@ TEST_P(CanvasDamageRandom, PartialClearsAndDamageMatchAFullRedrawAfterEveryStep)
       changed.assign(static_cast<std::size_t>(w) * h, 1);
       drawn.assign(changed.size(), 0);
     } else {
-      Present(c, shown, shownWidth, covered, gapTiles);
+      Present(c, shown, shownWidth, covered, gapTiles, banded);
       if (HasFatalFailure()) return;
       ASSERT_EQ(shown, c.Pixels()) << "the shown image misses a change, step " << step;
       if (gapTiles == 0) {
