@@ -105,6 +105,11 @@ void Main(platform::Services& rt, const MainOptions& options) {
       rt.CommandLineError(*parsed.Error);
       platform::EndProgram(rt, 2);
     }
+    if (parsed.Help || parsed.Version) {
+      rt.PrintText(parsed.Help ? settings::UsageText(rt.SettingsPlaces())
+                               : "vornel " + std::string(settings::VersionText()) + "\n");
+      platform::EndProgram(rt, 0);
+    }
     commandLine = std::move(parsed.Options);
   }
   st.ShowFps = commandLine.ShowFps;

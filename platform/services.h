@@ -79,6 +79,13 @@ class Services : public RandomSource, public EventPump {
   /// Reports a command line that the program cannot use, as one line; End follows. A backend
   /// with a terminal writes it to the standard error, where a host shows it.
   virtual void CommandLineError(const std::string& text) { MsgBox(text); }
+  /// Shows what the user asked the command line for (--help, --version); End(0) follows. A
+  /// backend with a terminal writes it to the standard output.
+  virtual void PrintText(const std::string& text) { MsgBox(text); }
+  /// Where the settings live, in a few lines for the usage text.
+  virtual std::string SettingsPlaces() {
+    return "Settings: Vornel.ini beside the program, else in the user's own settings folder.";
+  }
   /// Ends the process at once; no window handler runs.
   [[noreturn]] virtual void End(int status) = 0;
   /// Folder of the executable, without a trailing separator except at the root.

@@ -26,7 +26,12 @@
 
 namespace {
 
-constexpr const char* Usage = "usage: vornel-config --xml FILE | --man SOURCE FILE | --first-start FOLDER\n";
+constexpr const char* Usage =
+    "usage: vornel-config --xml FILE | --man SOURCE FILE | --first-start FOLDER | --help | --version\n"
+    "  --xml FILE            writes XScreenSaver's description of the saver and its settings\n"
+    "  --man SOURCE FILE     writes the manual page from its source, with the options' ranges\n"
+    "  --first-start FOLDER  writes the default settings file that the program in FOLDER will\n"
+    "                        read, when there is none yet, and prints its path\n";
 
 int Fail(const std::string& message) {
   std::cerr << "vornel-config: " << message << "\n";
@@ -119,6 +124,15 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--xml") return WriteFile(argv[2], settings::XScreenSaverXml());
   if (argc == 4 && std::string(argv[1]) == "--man") return WriteManPage(argv[2], argv[3]);
   if (argc == 3 && std::string(argv[1]) == "--first-start") return FirstStart(argv[2]);
-  std::cerr << Usage;
-  return 2;
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << Usage;
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "vornel-config " << settings::VersionText() << "\n";
+    return 0;
+  }
+  return Fail(argc < 2 ? std::string("no command (see --help)")
+                       : "cannot use \"" + std::string(argv[1]) + "\" with " + std::to_string(argc - 2) +
+                             " argument(s) (see --help)");
 }

@@ -26,7 +26,9 @@ namespace {
 constexpr const char* Usage =
     "usage: vornel-render [--settings FILE] [--size WxH] [--seed N] [--frames N]\n"
     "                     [--population FILE] [--dump FILE] [--png FILE|PATTERN%d.png] [--stats]\n"
-    "                     [the saver's settings options: --particles N, --wrap, ...]\n";
+    "                     [the saver's settings options: --particles N, --wrap, ...]\n"
+    "       vornel-render --help | --version\n"
+    "The saver's frames without a window, on a virtual clock; see vornel(6).\n";
 
 struct Options {
   std::string SettingsPath;
@@ -115,6 +117,9 @@ Options ParseCommandLine(int argc, char** argv) {
     }
     else if (arg == "--help" || arg == "-h") {
       std::cout << Usage;
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::cout << "vornel-render " << settings::VersionText() << "\n";
       std::exit(0);
     } else throw UsageError{"unknown option \"" + arg + "\""};
   }
