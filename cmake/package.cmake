@@ -21,6 +21,9 @@ vornel_gzip(${CMAKE_BINARY_DIR}/vornel.6 ${CMAKE_BINARY_DIR}/vornel.6.gz)
 vornel_gzip(${PROJECT_SOURCE_DIR}/data/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_target(vornel_man ALL DEPENDS ${CMAKE_BINARY_DIR}/vornel.6.gz ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/vornel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The offscreen renderer's page is a section of the saver's: its name links there.
+file(CREATE_LINK vornel.6.gz ${CMAKE_BINARY_DIR}/vornel-render.6.gz SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/vornel-render.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # The package's name in lower case, as Debian names the folder, not the project's "Vornel".
 install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vornel)

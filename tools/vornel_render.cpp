@@ -215,6 +215,15 @@ int main(int argc, char** argv) {
     app::FrameTimings timings;
     app::MainOptions mo;
     mo.SettingsPath = o.SettingsPath.empty() ? settings::SettingsPath(ho.AppPath) : o.SettingsPath;
+    // An installed copy (in /usr/bin, the saver's mark in its libexec folder) has no settings
+    // file of its own to make: without --settings it runs the panel's defaults and the options
+    // given, as under XScreenSaver, so that a seed gives the same picture on every machine. A
+    // file an administrator put beside it still counts.
+    std::error_code ec;
+    if (o.SettingsPath.empty() && !std::filesystem::exists(mo.SettingsPath, ec) &&
+        std::filesystem::exists(ho.AppPath + "/" VORNEL_SAVER_FOLDER "/" VORNEL_INSTALL_MARKER, ec)) {
+      mo.PanelDefaults = true;
+    }
     if (!o.SettingsPath.empty() && !std::filesystem::exists(o.SettingsPath)) {
       // The saver creates a missing file beside itself; a named file is input and must exist.
       throw UsageError{"cannot read " + o.SettingsPath};
@@ -232,8 +241,11 @@ int main(int argc, char** argv) {
       }
       if (o.Stats) {
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("frames %lld\nframes per second %.1f\n%-8s %14s %14s\n", frames,
-                    wall > 0 ? frames / wall : 0.0, "stage", "ms per frame", "ms in all");
+        // The rate is the whole run's on the wall clock, writing the PNG files included; the
+        // stages are the program's own work, without it.
+        std::printf("frames %lld\nframes per second %.1f (wall clock, writing the PNG files included)\n"
+                    "the stages below leave out writing the PNG files\n%-8s %14s %14s\n",
+                    frames, wall > 0 ? frames / wall : 0.0, "stage", "ms per frame", "ms in all");
         // Each stage's time summed over every frame run, and its mean per frame.
         auto stage = [frames](const char* name, std::chrono::nanoseconds t) {
           const double all = std::chrono::duration<double, std::milli>(t).count();

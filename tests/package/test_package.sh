@@ -39,20 +39,28 @@ deb=$("$VORNEL_SOURCE/scripts/package" "$build" "$work/out" | tail -n1)
 case $(basename "$deb") in vornel_*_amd64.deb) ;; *) fail "the package is named $(basename "$deb")" ;; esac
 
 # Exactly what "cmake --install" puts below /usr, every file where Debian wants it; the program is
-# the same but stripped, so only its presence and mode count.
+# the same but stripped (the renderer too), so only their presence and mode count.
 dpkg-deb -x "$deb" "$work/root"
 cmake --install "$build" --prefix "$work/cmake/usr" >/dev/null
 diff <(cd "$work/root" && find . -type f | sort) <(cd "$work/cmake" && find . -type f | sort) ||
   fail "the package and cmake --install hold different files"
-for f in $(cd "$work/root" && find . -type f ! -path ./usr/libexec/xscreensaver/vornel); do
+for f in $(cd "$work/root" && find . -type f ! -path ./usr/libexec/xscreensaver/vornel ! -path ./usr/bin/vornel-render); do
   cmp -s "$work/root/$f" "$work/cmake/$f" || fail "$f differs from what cmake --install puts there"
 done
 usr=$work/root/usr
-for f in libexec/xscreensaver/vornel libexec/xscreensaver/vornel.installed \
+for f in libexec/xscreensaver/vornel libexec/xscreensaver/vornel.installed bin/vornel-render \
          share/xscreensaver/config/vornel.xml share/man/man6/vornel.6.gz share/doc/vornel/copyright; do
   [ -f "$usr/$f" ] || fail "no /usr/$f in the package"
 done
 [ "$(stat -c %a "$usr/libexec/xscreensaver/vornel")" = 755 ] || fail "the program is not mode 755"
+# The offscreen renderer on the PATH, its page a name of the saver's. Installed, without a
+# settings file beside it, it runs the panel's defaults and makes no file anywhere.
+[ "$(stat -c %a "$usr/bin/vornel-render" 2>/dev/null)" = 755 ] || fail "no /usr/bin/vornel-render of mode 755"
+[ "$(readlink "$usr/share/man/man6/vornel-render.6.gz")" = vornel.6.gz ] || fail "vornel-render.6.gz is no link to vornel.6.gz"
+( cd "$work" && env HOME="$work/home" XDG_CONFIG_HOME= "$usr/bin/vornel-render" --size 64x48 --frames 1 \
+    --dump "$work/render.json" >"$work/render.out" 2>&1 ) || fail "the installed vornel-render: $(cat "$work/render.out")"
+grep -q '"ParticleMax": [1-9]' "$work/render.json" || fail "the installed vornel-render did not run the panel's defaults"
+[ ! -e "$usr/bin/Vornel.ini" ] && [ ! -e "$work/home" ] || fail "the installed vornel-render made a settings file"
 gzip -t "$usr/share/man/man6/vornel.6.gz" || fail "the manual page is not gzipped"
 warnings=$(MANWIDTH=80 man --warnings -l "$usr/share/man/man6/vornel.6.gz" 2>&1 >/dev/null || true)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
