@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace settings { struct DialogModel; }
 
@@ -93,6 +94,9 @@ class Services : public RandomSource, public EventPump {
   /// The per-user folder for settings when the executable's folder cannot hold them
   /// ($XDG_CONFIG_HOME/vornel, the application-data folder's Vornel); empty when there is none.
   virtual std::string UserSettingsFolder() { return {}; }
+  /// The system-wide folders whose "Vornel.ini" an installed copy reads when the user has no
+  /// file of their own, most important first ($XDG_CONFIG_DIRS's vornel folders); none by default.
+  virtual std::vector<std::string> SystemSettingsFolders() { return {}; }
   /// True for a copy that an install step put in place (a package, `cmake --install`, the
   /// Windows folder), which every user of the machine shares: it never makes a settings file
   /// beside itself.

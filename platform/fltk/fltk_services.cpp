@@ -91,8 +91,10 @@ class FltkServices final : public Services {
   std::string SettingsPlaces() override {
     return "Settings: Vornel.ini beside the program when it is there (a copy that was not installed\n"
            "makes it there when it can); otherwise $XDG_CONFIG_HOME/vornel/Vornel.ini, by default\n"
-           "~/.config/vornel/Vornel.ini. Under XScreenSaver (XSCREENSAVER_WINDOW set) the\n"
-           "panel's defaults apply instead. See vornel(6).\n";
+           "~/.config/vornel/Vornel.ini; an installed copy without that file reads the first\n"
+           "vornel/Vornel.ini along $XDG_CONFIG_DIRS (by default /etc/xdg/vornel/Vornel.ini), and\n"
+           "the dialog's Save then writes the user's file. Under XScreenSaver (XSCREENSAVER_WINDOW\n"
+           "set) the panel's defaults apply instead. See vornel(6).\n";
   }
 
   [[noreturn]] void End(int status) override {
@@ -105,6 +107,9 @@ class FltkServices final : public Services {
   std::string AppPath() override { return appPath_; }
   std::string UserSettingsFolder() override {
     return fltk::UserSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  }
+  std::vector<std::string> SystemSettingsFolders() override {
+    return fltk::SystemSettingsFolders(std::getenv("XDG_CONFIG_DIRS"));
   }
   bool Installed() override { return fltk::InstalledCopy(appPath_); }
   bool PrevInstance() override {
