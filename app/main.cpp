@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,10 +21,12 @@ namespace {
 
 // A settings file that can be neither opened nor created ends the program with the system's
 // error text, and a status that tells a host the start failed.
+constexpr std::string_view NoUserFolderMessage =
+    ": an installed copy keeps settings only in the user's own folder, and there is none";
+
 void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settings& s) {
   if (path.empty()) {
-    rt.MsgBox(std::string(settings::SettingsFileName) +
-              ": an installed copy keeps settings only in the user's own folder, and there is none");
+    rt.MsgBox(std::string(settings::SettingsFileName) + std::string(NoUserFolderMessage));
     platform::EndProgram(rt, 1);
   }
   if (auto error = settings::LoadSettings(path, s)) {
@@ -32,13 +35,18 @@ void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settin
   }
 }
 
-[[noreturn]] void Configure(platform::Services& rt, const std::string& path, RunState& st) {
+// savePath is path, except where the system-wide file is read: Save then writes the user's own,
+// and nothing while there is no user folder.
+[[noreturn]] void Configure(platform::Services& rt, const std::string& path, const std::string& savePath,
+                            RunState& st) {
   settings::DialogModel model;
   // Form_Load reads the file once more, so the dialog shows what is on disk now.
   LoadOrEnd(rt, path, st.W.S);
   settings::Form_Load(model, st.W.S);
   rt.ShowSettingsDialog(model, [&]() -> std::optional<std::string> {
-    if (auto error = settings::SaveSettings(model, st.W.S, path)) return error->Message;
+    if (savePath.empty()) return std::string(settings::SettingsFileName) + std::string(NoUserFolderMessage);
+    if (savePath != path) settings::MakeFolderOf(savePath);
+    if (auto error = settings::SaveSettings(model, st.W.S, savePath)) return error->Message;
     return std::nullopt;
   });
   platform::EndProgram(rt, 0);
@@ -105,6 +113,11 @@ void Main(platform::Services& rt, const MainOptions& options) {
       rt.CommandLineError(*parsed.Error);
       platform::EndProgram(rt, 2);
     }
+    if (parsed.Help || parsed.Version) {
+      rt.PrintText(parsed.Help ? settings::UsageText(rt.SettingsPlaces())
+                               : "vornel " + std::string(settings::VersionText()) + "\n");
+      platform::EndProgram(rt, 0);
+    }
     commandLine = std::move(parsed.Options);
   }
   st.ShowFps = commandLine.ShowFps;
@@ -121,14 +134,24 @@ void Main(platform::Services& rt, const MainOptions& options) {
     // chosen (which may make it or its folder) nor read: a file that cannot be used would only
     // end the hack with a box in the host's window, for settings that would not be used.
     std::string path;
+    std::string savePath;
     if (!(mode == Mode::Run && options.PanelDefaults)) {
       // Chosen at every pass, after the instance check (a second instance must not create the
       // file): a file put beside the executable since the last run wins from the next run on.
-      path = options.SettingsPath.empty()
-                 ? settings::ChooseSettingsPath(rt.AppPath(), rt.UserSettingsFolder(),
-                                                rt.Installed() ? settings::CopyKind::Installed
-                                                               : settings::CopyKind::Unpacked)
-                 : options.SettingsPath;
+      const bool installed = options.SettingsPath.empty() && rt.Installed();
+      const std::string userFolder = options.SettingsPath.empty() ? rt.UserSettingsFolder() : std::string();
+      const std::string system =
+          installed ? settings::SystemSettingsPath(rt.AppPath(), userFolder, rt.SystemSettingsFolders()) : std::string();
+      if (!system.empty()) {
+        path = system;
+        savePath = userFolder.empty() ? std::string() : settings::SettingsPath(userFolder);
+      } else {
+        path = options.SettingsPath.empty()
+                   ? settings::ChooseSettingsPath(rt.AppPath(), userFolder,
+                                                  installed ? settings::CopyKind::Installed : settings::CopyKind::Unpacked)
+                   : options.SettingsPath;
+        savePath = path;
+      }
       LoadOrEnd(rt, path, st.W.S);
     }
     // At every restart too: an option given wins over the file for its field each time.
@@ -140,7 +163,7 @@ void Main(platform::Services& rt, const MainOptions& options) {
         rt.MsgBox(PreviewText(command));
         platform::EndProgram(rt, 0);
       case Mode::Configure:
-        Configure(rt, path, st);
+        Configure(rt, path, savePath, st);
       case Mode::Run:
         break;
     }

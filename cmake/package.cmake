@@ -21,6 +21,11 @@ vornel_gzip(${CMAKE_BINARY_DIR}/vornel.6 ${CMAKE_BINARY_DIR}/vornel.6.gz)
 vornel_gzip(${PROJECT_SOURCE_DIR}/data/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_target(vornel_man ALL DEPENDS ${CMAKE_BINARY_DIR}/vornel.6.gz ${CMAKE_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/vornel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The tools' pages are sections of the saver's: their names link there.
+foreach(tool vornel-render vornel-config)
+  file(CREATE_LINK vornel.6.gz ${CMAKE_BINARY_DIR}/${tool}.6.gz SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/${tool}.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endforeach()
 # The package's name in lower case, as Debian names the folder, not the project's "Vornel".
 install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vornel)
@@ -50,6 +55,9 @@ XScreenSaver's settings panel; it also runs on its own.")
 # follows the build instead of being written twice.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+# The system-wide settings are the administrator's to edit: a conffile, kept over upgrades.
+file(WRITE ${CMAKE_BINARY_DIR}/conffiles "/etc/xdg/vornel/Vornel.ini\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/conffiles)
 # Stripped (Debian keeps debugging symbols in separate packages), with the permissions Debian
 # expects whatever the umask of the build.
 set(CPACK_STRIP_FILES ON)

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace settings { struct DialogModel; }
 
@@ -79,6 +80,13 @@ class Services : public RandomSource, public EventPump {
   /// Reports a command line that the program cannot use, as one line; End follows. A backend
   /// with a terminal writes it to the standard error, where a host shows it.
   virtual void CommandLineError(const std::string& text) { MsgBox(text); }
+  /// Shows what the user asked the command line for (--help, --version); End(0) follows. A
+  /// backend with a terminal writes it to the standard output.
+  virtual void PrintText(const std::string& text) { MsgBox(text); }
+  /// Where the settings live, in a few lines for the usage text.
+  virtual std::string SettingsPlaces() {
+    return "Settings: Vornel.ini beside the program, else in the user's own settings folder.";
+  }
   /// Ends the process at once; no window handler runs.
   [[noreturn]] virtual void End(int status) = 0;
   /// Folder of the executable, without a trailing separator except at the root.
@@ -86,6 +94,9 @@ class Services : public RandomSource, public EventPump {
   /// The per-user folder for settings when the executable's folder cannot hold them
   /// ($XDG_CONFIG_HOME/vornel, the application-data folder's Vornel); empty when there is none.
   virtual std::string UserSettingsFolder() { return {}; }
+  /// The system-wide folders whose "Vornel.ini" an installed copy reads when the user has no
+  /// file of their own, most important first ($XDG_CONFIG_DIRS's vornel folders); none by default.
+  virtual std::vector<std::string> SystemSettingsFolders() { return {}; }
   /// True for a copy that an install step put in place (a package, `cmake --install`, the
   /// Windows folder), which every user of the machine shares: it never makes a settings file
   /// beside itself.

@@ -69,11 +69,26 @@ struct CommandLineSettings {
 struct ParsedCommandLine {
   CommandLineSettings Options;
   std::optional<std::string> Error;
+  bool Help = false;     ///< "--help": the usage is wanted, and nothing else
+  bool Version = false;  ///< "--version": the version is wanted, and nothing else
 };
 
+/// A window id as hosts write it: "0x" or "0X" and hexadecimal digits, or decimal digits, and
+/// nothing else. Nothing for anything else, for 0 (no window in X) and beyond 32 bits.
+std::optional<std::uint32_t> ParseWindowId(std::string_view text);
+
+/// The program's version, as the package names it ("1.0").
+std::string_view VersionText();
+
+/// What "--help" prints: the modes, the host options, every option of the table with its
+/// panel's range and default, and where the settings live (settingsPlaces, the platform's own
+/// words for it).
+std::string UsageText(std::string_view settingsPlaces);
+
 /// Reads the program's arguments (without its name). Besides the table's options it knows the
-/// host options "--root" and "--window-id ID" (also with one dash), which it passes over;
-/// any other argument that does not start with "--" ("/s", "-root", a preview's text) is not
+/// host options "--root" and "--window-id ID" (also with one dash), which it passes over once
+/// the id is one (a missing or bad id is an error), and "--help" and "--version", which end
+/// the parse; any other argument that does not start with "--" ("/s", "-root", a preview's text) is not
 /// an option and is passed over too. An unknown "--" option, a missing value or a value that
 /// does not convert is an error. A value may follow as the next argument or after "=".
 ParsedCommandLine ParseCommandLine(std::span<const std::string> args);

@@ -92,6 +92,23 @@ std::string ChooseSettingsPath(const std::string& appPath, const std::string& us
   return SettingsPath(userFolder);
 }
 
+std::string SystemSettingsPath(const std::string& appPath, const std::string& userFolder,
+                               const std::vector<std::string>& systemFolders) {
+  std::error_code ec;
+  if (std::filesystem::exists(Utf8Path(SettingsPath(appPath)), ec)) return {};
+  if (!userFolder.empty() && std::filesystem::exists(Utf8Path(SettingsPath(userFolder)), ec)) return {};
+  for (const std::string& folder : systemFolders) {
+    const std::string path = SettingsPath(folder);
+    if (std::filesystem::is_regular_file(Utf8Path(path), ec)) return path;
+  }
+  return {};
+}
+
+void MakeFolderOf(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(Utf8Path(path).parent_path(), ec);
+}
+
 std::array<std::uint8_t, SettingsFileSize> Encode(const Settings& s) {
   std::array<std::uint8_t, SettingsFileSize> bytes{};
   std::size_t at = 0;

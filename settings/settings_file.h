@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 
@@ -34,6 +35,17 @@ enum class CopyKind {
 /// installed one then has nowhere to keep settings, and the result is empty.
 std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder,
                                CopyKind copy = CopyKind::Unpacked);
+
+/// For an installed copy whose user has no settings file, and with none beside the program:
+/// "Vornel.ini" in the first of systemFolders that holds one (the desktop's rule for
+/// system-wide defaults, the package's being /etc/xdg/vornel). A run reads it and never writes
+/// it, and neither the user's folder nor their file is made for it. Empty otherwise.
+std::string SystemSettingsPath(const std::string& appPath, const std::string& userFolder,
+                               const std::vector<std::string>& systemFolders);
+
+/// Makes the folder that is to hold the file at path, with its parents, when missing; a folder
+/// that cannot be made shows up as the error of the write that follows.
+void MakeFolderOf(const std::string& path);
 
 /// A failure of the file system, with the system's own error text.
 struct FileError {

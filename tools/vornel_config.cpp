@@ -8,6 +8,10 @@
 //                                      the table's range ("2 to 200") or default
 //   vornel-config --first-start FOLDER the settings file that the program in FOLDER will read,
 //                                      with the default settings, when it does not exist yet
+//   vornel-config --defaults FILE      a settings file with the default settings (the package's
+//                                      system-wide /etc/xdg/vornel/Vornel.ini)
+//   vornel-config --add-to-xscreensaver
+//                                      "vornel --root" added to the user's ~/.xscreensaver
 
 #include <algorithm>
 #include <cstddef>
@@ -23,14 +27,26 @@
 #include "platform/fltk/user_folder.h"
 #include "settings/options.h"
 #include "settings/settings_file.h"
+#include "tools/xscreensaver_file.h"
 
 namespace {
 
-constexpr const char* Usage = "usage: vornel-config --xml FILE | --man SOURCE FILE | --first-start FOLDER\n";
+constexpr const char* Usage =
+    "usage: vornel-config --add-to-xscreensaver | --help | --version\n"
+    "       vornel-config --xml FILE | --man SOURCE FILE | --first-start FOLDER | --defaults FILE\n"
+    "  --xml FILE            writes XScreenSaver's description of the saver and its settings\n"
+    "  --man SOURCE FILE     writes the manual page from its source, with the options' ranges\n"
+    "  --first-start FOLDER  writes the default settings file that the program in FOLDER will\n"
+    "                        read, when there is none yet, and prints its path\n"
+    "  --defaults FILE       writes a settings file with the default settings\n"
+    "  --add-to-xscreensaver adds \"vornel --root\" to the hacks of your ~/.xscreensaver (made\n"
+    "                        from XScreenSaver's defaults when there is none), keeping every\n"
+    "                        other hack and setting and the old file as ~/.xscreensaver.vornel-backup;\n"
+    "                        restart the daemon afterwards (xscreensaver-command -restart)\n";
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int status = 2) {
   std::cerr << "vornel-config: " << message << "\n";
-  return 2;
+  return status;
 }
 
 // Through a temporary renamed into place, so that a build stopped half-way leaves no truncated
@@ -113,12 +129,97 @@ int FirstStart(const std::string& folder) {
   return 0;
 }
 
+// XScreenSaver's defaults, where Debian's package puts them; the environment may name another
+// file (a test's, or a system that keeps them elsewhere).
+std::string XScreenSaverDefaultsPath() {
+  const char* given = std::getenv("VORNEL_XSCREENSAVER_DEFAULTS");
+  return given != nullptr && given[0] != '\0' ? given : "/etc/X11/app-defaults/XScreenSaver";
+}
+
+std::optional<std::string> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// The file is replaced through a temporary renamed into place, with the old one's permissions
+// (it may hold a lock password's settings); the old text is kept beside it first.
+int AddToXScreenSaver() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return Fail("HOME is not an absolute folder: cannot find ~/.xscreensaver", 1);
+  const std::string path = std::string(home) + "/.xscreensaver";
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  std::string text;
+  if (exists) {
+    const auto read = ReadWhole(path);
+    if (!read) return Fail("cannot read " + path, 1);
+    text = *read;
+  }
+  const std::string defaultsPath = XScreenSaverDefaultsPath();
+  const std::string defaults = ReadWhole(defaultsPath).value_or(std::string());
+  const auto edit = tools::AddToPrograms(text, defaults);
+  if (!edit) {
+    return Fail(path + " lists no hacks and XScreenSaver's defaults (" + defaultsPath +
+                ") cannot be read: is xscreensaver installed?", 1);
+  }
+  if (!edit->Changed) {
+    std::cout << "vornel-config: " << path << " lists Vornel already; nothing changed\n";
+    return 0;
+  }
+  const std::string backup = path + ".vornel-backup";
+  if (exists) {
+    std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) return Fail("cannot keep the old file as " + backup + ": " + ec.message(), 1);
+  }
+  const std::string temporary = path + ".vornel-new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << edit->Text;
+    out.close();
+    if (!out) {
+      std::filesystem::remove(temporary, ec);
+      return Fail("cannot write " + temporary, 1);
+    }
+  }
+  if (exists) {
+    const auto perms = std::filesystem::status(path, ec).permissions();
+    if (!ec) std::filesystem::permissions(temporary, perms, ec);
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    std::filesystem::remove(temporary, ec);
+    return Fail("cannot replace " + path, 1);
+  }
+  std::cout << "vornel-config: added \"" << tools::XScreenSaverCommand << "\" to the hacks of " << path;
+  if (exists) std::cout << " (the old file is " << backup << ")";
+  else std::cout << " (made from XScreenSaver's defaults)";
+  std::cout << ".\nvornel-config: restart the XScreenSaver daemon to use it: xscreensaver-command -restart\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--xml") return WriteFile(argv[2], settings::XScreenSaverXml());
   if (argc == 4 && std::string(argv[1]) == "--man") return WriteManPage(argv[2], argv[3]);
   if (argc == 3 && std::string(argv[1]) == "--first-start") return FirstStart(argv[2]);
-  std::cerr << Usage;
-  return 2;
+  if (argc == 3 && std::string(argv[1]) == "--defaults") {
+    const auto bytes = settings::Encode(settings::DefaultSettings());
+    return WriteFile(argv[2], std::string(bytes.begin(), bytes.end()));
+  }
+  if (argc == 2 && std::string(argv[1]) == "--add-to-xscreensaver") return AddToXScreenSaver();
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << Usage;
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "vornel-config " << settings::VersionText() << "\n";
+    return 0;
+  }
+  return Fail(argc < 2 ? std::string("no command (see --help)")
+                       : "cannot use \"" + std::string(argv[1]) + "\" with " + std::to_string(argc - 2) +
+                             " argument(s) (see --help)");
 }

@@ -2,7 +2,9 @@
 // and tests. It runs the real program (Main, the run cycle, the renderer) on the headless
 // backend, whose virtual clock jumps to each wait's target, so nothing really waits.
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +28,10 @@ namespace {
 constexpr const char* Usage =
     "usage: vornel-render [--settings FILE] [--size WxH] [--seed N] [--frames N]\n"
     "                     [--population FILE] [--dump FILE] [--png FILE|PATTERN%d.png] [--stats]\n"
-    "                     [the saver's settings options: --particles N, --wrap, ...]\n";
+    "                     [--trace FILE]\n"
+    "                     [the saver's settings options: --particles N, --wrap, ...]\n"
+    "       vornel-render --help | --version\n"
+    "The saver's frames without a window, on a virtual clock; see vornel(6).\n";
 
 struct Options {
   std::string SettingsPath;
@@ -39,6 +44,7 @@ struct Options {
   std::string PngPath;
   bool PngPerFrame = false;
   bool Stats = false;
+  std::string TracePath;  ///< per frame: virtual time, particles left, on the screen, brightening
   std::vector<std::string> SettingsOptions;  ///< the saver's own options, for Main to read
 };
 
@@ -106,6 +112,7 @@ Options ParseCommandLine(int argc, char** argv) {
       if (!IsFramePattern(o.PngPath, o.PngPerFrame))
         throw UsageError{"--png may hold one %d (e.g. frame%04d.png) and nothing else with %"};
     } else if (arg == "--stats") o.Stats = true;
+    else if (arg == "--trace") o.TracePath = value(i);
     else if (const settings::OptionSpec* spec = settings::FindOption(arg.substr(0, arg.find('=')))) {
       // The saver's options go to Main, which checks them as the saver does; a value is taken
       // along here so that it is not read as an option of this tool.
@@ -115,6 +122,9 @@ Options ParseCommandLine(int argc, char** argv) {
     }
     else if (arg == "--help" || arg == "-h") {
       std::cout << Usage;
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::cout << "vornel-render " << settings::VersionText() << "\n";
       std::exit(0);
     } else throw UsageError{"unknown option \"" + arg + "\""};
   }
@@ -183,6 +193,27 @@ void ReplacePopulation(app::RunState& st, std::vector<sim::Particle> particles,
   st.W.TotalMass = total;
 }
 
+// The particles whose centre is in the view: the window's scale, moved as the centre camera
+// moves the drawing.
+int OnScreen(const app::RunState& st, const platform::Canvas& window) {
+  float offsetX = 0, offsetY = 0;
+  if (st.W.S.CenterCamera != 0) {
+    offsetX = std::round(window.ScaleWidth() / 2.0f - st.Cam.CenterX);
+    offsetY = std::round(window.ScaleHeight() / 2.0f - st.Cam.CenterY);
+  }
+  const float left = std::min(window.ScaleLeft(), window.ScaleLeft() + window.ScaleWidth());
+  const float right = std::max(window.ScaleLeft(), window.ScaleLeft() + window.ScaleWidth());
+  const float top = std::min(window.ScaleTop(), window.ScaleTop() + window.ScaleHeight());
+  const float bottom = std::max(window.ScaleTop(), window.ScaleTop() + window.ScaleHeight());
+  int n = 0;
+  for (int i = 0; i <= st.W.S.ParticleMax; ++i) {
+    const float x = st.W.Particles[static_cast<std::size_t>(i)].X + offsetX;
+    const float y = st.W.Particles[static_cast<std::size_t>(i)].Y + offsetY;
+    if (x >= left && x <= right && y >= top && y <= bottom) ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +241,15 @@ int main(int argc, char** argv) {
     app::FrameTimings timings;
     app::MainOptions mo;
     mo.SettingsPath = o.SettingsPath.empty() ? settings::SettingsPath(ho.AppPath) : o.SettingsPath;
+    // An installed copy (in /usr/bin, the saver's mark in its libexec folder) has no settings
+    // file of its own to make: without --settings it runs the panel's defaults and the options
+    // given, as under XScreenSaver, so that a seed gives the same picture on every machine. A
+    // file an administrator put beside it still counts.
+    std::error_code ec;
+    if (o.SettingsPath.empty() && !std::filesystem::exists(mo.SettingsPath, ec) &&
+        std::filesystem::exists(ho.AppPath + "/" VORNEL_SAVER_FOLDER "/" VORNEL_INSTALL_MARKER, ec)) {
+      mo.PanelDefaults = true;
+    }
     if (!o.SettingsPath.empty() && !std::filesystem::exists(o.SettingsPath)) {
       // The saver creates a missing file beside itself; a named file is input and must exist.
       throw UsageError{"cannot read " + o.SettingsPath};
@@ -227,8 +267,11 @@ int main(int argc, char** argv) {
       }
       if (o.Stats) {
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("frames %lld\nframes per second %.1f\n%-8s %14s %14s\n", frames,
-                    wall > 0 ? frames / wall : 0.0, "stage", "ms per frame", "ms in all");
+        // The rate is the whole run's on the wall clock, writing the PNG files included; the
+        // stages are the program's own work, without it.
+        std::printf("frames %lld\nframes per second %.1f (wall clock, writing the PNG files included)\n"
+                    "the stages below leave out writing the PNG files\n%-8s %14s %14s\n",
+                    frames, wall > 0 ? frames / wall : 0.0, "stage", "ms per frame", "ms in all");
         // Each stage's time summed over every frame run, and its mean per frame.
         auto stage = [frames](const char* name, std::chrono::nanoseconds t) {
           const double all = std::chrono::duration<double, std::milli>(t).count();
@@ -252,8 +295,24 @@ int main(int argc, char** argv) {
       firstRun = false;
       if (o.Frames == 0) finish(st, *rt.Window());
     };
+    // The trace is for measuring runs over many frames (scripts/measure-lively): written as it
+    // goes, not held.
+    std::ofstream trace;
+    if (!o.TracePath.empty()) {
+      trace.open(o.TracePath, std::ios::binary | std::ios::trunc);
+      if (!trace) throw UsageError{"cannot write " + o.TracePath};
+    }
     mo.AfterFrame = [&](app::RunState& st, platform::Canvas& window) {
       ++frames;
+      if (trace.is_open()) {
+        // The virtual clock's own seconds, not Timer's float: over minutes its steps would
+        // blur the frames' lengths.
+        char line[64];
+        std::snprintf(line, sizeof line, "%.4f %d %d %d\n", rt.Now() - ho.StartTime, st.W.S.ParticleMax + 1,
+                      OnScreen(st, window), st.FadeLevel);
+        trace << line;
+        if (!trace) throw UsageError{"cannot write " + o.TracePath};
+      }
       if (o.PngPerFrame) {
         if (auto error = tools::WritePng(window, FramePath(o, frames))) throw UsageError{*error};
       }

@@ -77,15 +77,24 @@ class FltkServices final : public Services {
     // Under a host the box may be hidden beneath the host's own window (XScreenSaver's is on
     // top of everything); its log, the standard error, gets the text too.
     if (hostTarget_.What != fltk::HostTarget::Kind::OwnWindow) {
-      std::fprintf(stderr, "Vornel: %s\n", text.c_str());
+      std::fprintf(stderr, "vornel: %s\n", text.c_str());
     }
     fltk::ShowMessageBox(text);
   }
 
-  void Warn(const std::string& text) override { std::fprintf(stderr, "Vornel: %s\n", text.c_str()); }
+  void Warn(const std::string& text) override { std::fprintf(stderr, "vornel: %s\n", text.c_str()); }
   void CommandLineError(const std::string& text) override {
     // A usage mistake is the terminal's business: no display is opened for it.
     std::fprintf(stderr, "vornel: %s\n", text.c_str());
+  }
+  void PrintText(const std::string& text) override { std::fputs(text.c_str(), stdout); }
+  std::string SettingsPlaces() override {
+    return "Settings: Vornel.ini beside the program when it is there (a copy that was not installed\n"
+           "makes it there when it can); otherwise $XDG_CONFIG_HOME/vornel/Vornel.ini, by default\n"
+           "~/.config/vornel/Vornel.ini; an installed copy without that file reads the first\n"
+           "vornel/Vornel.ini along $XDG_CONFIG_DIRS (by default /etc/xdg/vornel/Vornel.ini), and\n"
+           "the dialog's Save then writes the user's file. Under XScreenSaver (XSCREENSAVER_WINDOW\n"
+           "set) the panel's defaults apply instead. See vornel(6).\n";
   }
 
   [[noreturn]] void End(int status) override {
@@ -98,6 +107,9 @@ class FltkServices final : public Services {
   std::string AppPath() override { return appPath_; }
   std::string UserSettingsFolder() override {
     return fltk::UserSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  }
+  std::vector<std::string> SystemSettingsFolders() override {
+    return fltk::SystemSettingsFolders(std::getenv("XDG_CONFIG_DIRS"));
   }
   bool Installed() override { return fltk::InstalledCopy(appPath_); }
   bool PrevInstance() override {
@@ -263,7 +275,7 @@ class FltkServices final : public Services {
     host_ = fltk::HostWindow::Attach(fl_display, window, *canvas_, error);
     if (!host_) {
       // A host's log shows the standard error; a message box would be hidden under its window.
-      std::fprintf(stderr, "Vornel: %s\n", error.c_str());
+      std::fprintf(stderr, "vornel: %s\n", error.c_str());
       End(1);
     }
     return *canvas_;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "settings/options.h"
+
 namespace platform::fltk {
 namespace {
 
@@ -16,26 +18,7 @@ bool IsOption(const char* arg, const char* name) {
 
 std::optional<std::uint32_t> ParseWindowId(const char* text) {
   if (text == nullptr) return std::nullopt;
-  unsigned base = 10;
-  const char* p = text;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    base = 16;
-    p += 2;
-  }
-  if (*p == '\0') return std::nullopt;
-  // By hand rather than strtoul: it would take a sign, leading blanks and a 64-bit value.
-  std::uint64_t value = 0;
-  for (; *p != '\0'; ++p) {
-    unsigned digit;
-    if (*p >= '0' && *p <= '9') digit = static_cast<unsigned>(*p - '0');
-    else if (base == 16 && *p >= 'a' && *p <= 'f') digit = static_cast<unsigned>(*p - 'a' + 10);
-    else if (base == 16 && *p >= 'A' && *p <= 'F') digit = static_cast<unsigned>(*p - 'A' + 10);
-    else return std::nullopt;
-    value = value * base + digit;
-    if (value > UINT32_MAX) return std::nullopt;
-  }
-  if (value == 0) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
+  return settings::ParseWindowId(text);
 }
 
 HostTarget ChooseHostTarget(const char* xscreensaverWindow, int argc, const char* const* argv) {

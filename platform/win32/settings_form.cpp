@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/resource_ids.h"
 #include "platform/win32/text.h"
 #include "platform/win32/units.h"
 #include "platform/win32/window_error.h"
@@ -81,6 +82,15 @@ Form::Form(HINSTANCE instance, int dpi, settings::DialogModel& model, const Save
     wc.lpfnWndProc = &ObjectWindowProcedure<Form>;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // The application icon in the title bar and the task bar, at the sizes the system shows
+    // there; without it the system draws its default window logo. Shared: the system frees it.
+    const auto icon = [instance](int widthMetric, int heightMetric) {
+      return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(VORNEL_IDI_APPLICATION), IMAGE_ICON,
+                                           GetSystemMetrics(widthMetric), GetSystemMetrics(heightMetric),
+                                           LR_DEFAULTCOLOR | LR_SHARED));
+    };
+    wc.hIcon = icon(SM_CXICON, SM_CYICON);
+    wc.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = ClassName;
     RegisterClassExW(&wc);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real program with a command line it cannot use: one line on standard error, exit status
-# 2, and nothing else: no display is needed, no settings file is made.
+# 2, and nothing else: no display is needed, no settings file is made. A bad host option is
+# one of them (no full-screen window of its own instead). --help and --version of the program
+# and of its tools: standard output, status 0, nothing on standard error, nothing made.
 set -euo pipefail
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vornel-cli.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
@@ -25,4 +27,32 @@ check '--gravity-phases needs a number' --wrap --gravity-phases
 check 'unknown option "--particle"' --particle 5
 check 'unknown option "--frobnicate"' -root --frobnicate
 check 'unknown option "--no-fps"' /s --no-fps
-echo "ok: bad command lines end with status 2 and one line"
+check '-window-id needs a window id (0x and hexadecimal digits, or decimal), not "zzz"' -window-id zzz
+check '-window-id needs a window id' -window-id
+check '--window-id needs a window id' --root --window-id 0x
+
+# asked PROGRAM EXPECTED ARG...: status 0, EXPECTED on standard output, standard error empty.
+asked() {
+  local program=$1 expect=$2; shift 2
+  local rc=0
+  env -u DISPLAY -u XSCREENSAVER_WINDOW XDG_RUNTIME_DIR="$dir/run" XDG_CONFIG_HOME="$dir/config" \
+    "$program" "$@" >"$dir/out" 2>"$dir/err" || rc=$?
+  [ "$rc" -eq 0 ] || fail "$program $*: exit status $rc ($(cat "$dir/err"))"
+  [ ! -s "$dir/err" ] || fail "$program $*: wrote to standard error: $(cat "$dir/err")"
+  grep -qF -- "$expect" "$dir/out" || fail "$program $*: output lacks '$expect': $(cat "$dir/out")"
+  [ ! -e "$dir/Vornel.ini" ] && [ ! -e "$dir/config" ] || fail "$program $*: a settings file was made"
+}
+version=$(sed -n 's/^project(Vornel VERSION \([0-9.]*\).*/\1/p' "${VORNEL_SOURCE:?}/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
+asked "$dir/vornel" "usage: vornel" --help
+for part in "/p TEXT" "-window-id ID" "--particles N" "--no-line-up" "Settings: Vornel.ini beside" "XDG_CONFIG_HOME"; do
+  grep -qF -- "$part" "$dir/out" || fail "vornel --help lacks '$part'"
+done
+asked "$dir/vornel" "usage: vornel" --wrap --help
+asked "$dir/vornel" "vornel $version" --version
+[ "$(cat "$dir/out")" = "vornel $version" ] || fail "vornel --version printed: $(cat "$dir/out")"
+asked "$E2E_BIN/vornel-render" "usage: vornel-render" --help
+asked "$E2E_BIN/vornel-render" "vornel-render $version" --version
+asked "$E2E_BIN/vornel-config" "usage: vornel-config" --help
+asked "$E2E_BIN/vornel-config" "vornel-config $version" --version
+echo "ok: bad command lines end with status 2 and one line; --help and --version answer"

@@ -5,7 +5,9 @@
 # root can write /usr) opens the dialog and saves, runs the saver and runs it on the root
 # window, and nothing appears beside the program: the settings went to the administrator's own
 # home. A normal user then still gets their own settings, and a file that an administrator puts
-# beside the program on purpose is read by every user.
+# beside the program on purpose is read by every user. The system-wide defaults
+# (etc/xdg/vornel/Vornel.ini beside the usr prefix, found along XDG_CONFIG_DIRS) make the first
+# start lively without making a user file, and the dialog opens on them and saves the user's.
 source "$E2E_LIB"
 e2e_start 800x600
 chmod 755 "$E2E_DIR"
@@ -19,6 +21,14 @@ else
   chmod -R a+rX "$E2E_DIR/inst"
 fi
 hacks=$prefix/libexec/xscreensaver
+# The etc beside a usr prefix: /etc for /usr.
+xdg=$(cd "$prefix/.." && pwd)
+xdg=${xdg%/}/etc/xdg
+system_ini=$xdg/vornel/Vornel.ini
+[ -f "$system_ini" ] || fail "the install left no $system_ini"
+# The panel's defaults: 300 particles, tails of 50.
+[ "$(x11_hex "$system_ini" | cut -c1-11)" = "2b 01 31 00" ] || fail "$system_ini holds $(x11_hex "$system_ini"), not the defaults"
+system_bytes=$(x11_hex "$system_ini")
 [ -x "$hacks/vornel" ] || fail "no program in $hacks"
 [ -f "$hacks/vornel.installed" ] || fail "the install left no vornel.installed beside the program"
 [ ! -e "$hacks/Vornel.ini" ] || fail "a settings file stands beside the installed program before the test"
@@ -37,7 +47,7 @@ start() {
   local who=$1 run=()
   shift
   [ "$who" = user ] && run=("${as_user[@]}")
-  "${run[@]}" env -u XDG_CONFIG_HOME -u XSCREENSAVER_WINDOW HOME="$E2E_DIR/$who/home" \
+  "${run[@]}" env -u XDG_CONFIG_HOME -u XSCREENSAVER_WINDOW HOME="$E2E_DIR/$who/home" XDG_CONFIG_DIRS="$xdg" \
     XDG_RUNTIME_DIR="$E2E_DIR/$who/run" "$hacks/vornel" "$@" >>"$E2E_DIR/vornel.out" 2>&1 &
   E2E_PID=$!
   E2E_PIDS+=("$E2E_PID")
@@ -72,8 +82,17 @@ nothing_beside() {
 admin_ini=$E2E_DIR/admin/home/.config/vornel/Vornel.ini
 user_ini=$E2E_DIR/user/home/.config/vornel/Vornel.ini
 
-# The administrator's dialog: it opens, 3 particles that wrap round the screen's edges are saved,
-# and the file is the home's. (Without the wrap, three particles can fling one another off the
+# A first start, with no settings of the administrator's own: the system-wide defaults' lively
+# population, and no user file or folder made for it.
+start admin -root
+first=$(wait_lit 100) || fail "the first start does not show the defaults' population: $(lit_pixels) pixels lit"
+kill -TERM "$E2E_PID"
+x11_wait_exit "$E2E_PID" 10 || fail "the first start did not end on SIGTERM"
+[ ! -e "$E2E_DIR/admin/home/.config" ] || fail "the first start made $(find "$E2E_DIR/admin/home/.config")"
+nothing_beside "the first start"
+
+# The administrator's dialog: it opens on the system-wide defaults, 3 particles that wrap round
+# the screen's edges are saved, and the file is the home's; the system file stays as it was. (Without the wrap, three particles can fling one another off the
 # screen: 1 start in 100 shows nothing after 300 frames, 1 in 7 after 1000, and on a loaded
 # machine the test's first screenshot comes later.)
 start admin -c
@@ -86,9 +105,11 @@ x11_wait_exit "$E2E_PID" 10 || fail "the dialog still runs after Save"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after Save: $(tail -n3 "$E2E_DIR/vornel.out")"
 nothing_beside "the dialog's Save"
 [ -f "$admin_ini" ] || fail "the dialog did not save into $admin_ini"
-# ParticleMax 2, TailMax 0, WrapScreen on.
-[ "$(x11_hex "$admin_ini" | cut -c1-17)" = "02 00 00 00 ff ff" ] ||
-  fail "the dialog saved $(x11_hex "$admin_ini"), not 3 particles that wrap"
+# ParticleMax 2, TailMax 49 (the defaults' tail, which the dialog showed), WrapScreen on.
+[ "$(x11_hex "$admin_ini" | cut -c1-17)" = "02 00 31 00 ff ff" ] ||
+  fail "the dialog saved $(x11_hex "$admin_ini"), not 3 particles that wrap with the defaults' tail"
+[ "$(x11_hex "$system_ini")" = "$system_bytes" ] || fail "the dialog's Save changed $system_ini"
+
 
 # The administrator's saver, in its own window (a click ends it) and on the root window.
 start admin /s
@@ -131,4 +152,4 @@ if [ -z "${VORNEL_INSTALLED_PREFIX:-}" ]; then
   [ "$(x11_hex "$hacks/Vornel.ini")" = "$(printf '00 %.0s' $(seq 1 18))01 00 00 00" ] ||
     fail "the administrator's file changed: $(x11_hex "$hacks/Vornel.ini")"
 fi
-echo "ok: nothing beside $hacks after the administrator's dialog and saver; the user's run lit $own pixels"
+echo "ok: nothing beside $hacks after the administrator's dialog and saver; the first start lit $first pixels, the user's run $own"

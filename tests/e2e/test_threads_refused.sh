@@ -43,6 +43,6 @@ kill -0 "$E2E_PID" 2>/dev/null || fail "the saver ended: $(cat "$E2E_DIR/vornel.
 
 out=$(cat "$E2E_DIR/vornel.out")
 [ "$(wc -l <"$E2E_DIR/vornel.out")" -eq 1 ] || fail "expected one line, got: $out"
-echo "$out" | grep -Eq "^Vornel: the system refused a thread \(.+\); gravity runs on 2 of $cpus threads, more slowly but with the same results$" ||
+echo "$out" | grep -Eq "^vornel: the system refused a thread \(.+\); gravity runs on 2 of $cpus threads, more slowly but with the same results$" ||
   fail "unexpected: $out"
 echo "ok: $out"

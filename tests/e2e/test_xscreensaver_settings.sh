@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# XScreenSaver's own settings program with the vornel.xml that the build writes: it lists
-# Vornel, its preview runs the defaults of the panel, Vornel's settings page shows the controls
+# XScreenSaver's own settings program with the vornel.xml that the build writes, after
+# "vornel-config --add-to-xscreensaver" (the README's one step) added Vornel to a user's list of
+# other hacks: it lists Vornel, its preview runs the defaults of the panel, Vornel's settings page shows the controls
 # at those defaults, and controls changed there reach ~/.xscreensaver and the command line of
 # the saver that the daemon starts.
 #
@@ -26,8 +27,11 @@ config=$install/config
 mkdir -p "$config" "$install/home" "$install/run"
 cp /usr/share/xscreensaver/config/* "$config/"
 cp "$install/usr/share/xscreensaver/config/vornel.xml" "$config/"
-# Only Vornel in the user's list, so it is the one selected and the one the daemon runs.
-xscreensaver_config "$install/home/.xscreensaver" "vornel --root"
+# The user's list holds another hack; the one step of the README adds Vornel in front of it,
+# so it is the one selected ("selected: 0") and the one the daemon runs. A second run changes
+# nothing; the old file is kept as the backup.
+xscreensaver_config "$install/home/.xscreensaver" "maze --root"
+cp "$install/home/.xscreensaver" "$E2E_DIR/before"
 chmod -R a+rX "$install"
 chmod 700 "$install/run"
 chown -R nobody:nogroup "$install/home" "$install/run"
@@ -42,6 +46,16 @@ started_as_nobody() {
     env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
     PATH="$hacks:$PATH" "$@"
 }
+
+add_to() { as_nobody "$install/usr/bin/vornel-config" --add-to-xscreensaver; }
+added=$(add_to) || fail "vornel-config --add-to-xscreensaver failed: $added"
+grep -q 'xscreensaver-command -restart' <<<"$added" || fail "vornel-config did not say to restart the daemon: $added"
+cmp -s "$install/home/.xscreensaver.vornel-backup" "$E2E_DIR/before" || fail "no backup of the old file"
+cp "$install/home/.xscreensaver" "$E2E_DIR/after"
+again=$(add_to) || fail "a second vornel-config --add-to-xscreensaver failed: $again"
+cmp -s "$install/home/.xscreensaver" "$E2E_DIR/after" || fail "a second run changed the file: $(cat "$install/home/.xscreensaver")"
+grep -q 'maze --root' "$install/home/.xscreensaver" || fail "the other hack was lost"
+grep -q '^mode: one$' "$install/home/.xscreensaver" || fail "the other settings were lost"
 
 started_as_nobody xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
 E2E_PIDS+=($!)

@@ -19,8 +19,9 @@ cleanup() {
     if ! flock /tmp/apt.lock apt-get purge -y -qq vornel >"$work/purge.log" 2>&1; then
       echo "FAIL: the package could not be removed: $(tail -n5 "$work/purge.log")" >&2
       status=1
-    elif [ -e /usr/libexec/xscreensaver/vornel ] || [ -e /usr/libexec/xscreensaver/Vornel.ini ]; then
-      echo "FAIL: files stayed in /usr/libexec/xscreensaver after the removal" >&2
+    elif [ -e /usr/libexec/xscreensaver/vornel ] || [ -e /usr/libexec/xscreensaver/Vornel.ini ] ||
+         [ -e /etc/xdg/vornel ]; then
+      echo "FAIL: files stayed in /usr/libexec/xscreensaver or /etc/xdg/vornel after the removal" >&2
       status=1
     fi
   fi
@@ -39,20 +40,38 @@ deb=$("$VORNEL_SOURCE/scripts/package" "$build" "$work/out" | tail -n1)
 case $(basename "$deb") in vornel_*_amd64.deb) ;; *) fail "the package is named $(basename "$deb")" ;; esac
 
 # Exactly what "cmake --install" puts below /usr, every file where Debian wants it; the program is
-# the same but stripped, so only its presence and mode count.
+# the same but stripped (the tools too), so only their presence and mode count.
 dpkg-deb -x "$deb" "$work/root"
 cmake --install "$build" --prefix "$work/cmake/usr" >/dev/null
 diff <(cd "$work/root" && find . -type f | sort) <(cd "$work/cmake" && find . -type f | sort) ||
   fail "the package and cmake --install hold different files"
-for f in $(cd "$work/root" && find . -type f ! -path ./usr/libexec/xscreensaver/vornel); do
+for f in $(cd "$work/root" && find . -type f ! -path ./usr/libexec/xscreensaver/vornel ! -path ./usr/bin/vornel-render ! -path ./usr/bin/vornel-config); do
   cmp -s "$work/root/$f" "$work/cmake/$f" || fail "$f differs from what cmake --install puts there"
 done
 usr=$work/root/usr
-for f in libexec/xscreensaver/vornel libexec/xscreensaver/vornel.installed \
+for f in libexec/xscreensaver/vornel libexec/xscreensaver/vornel.installed bin/vornel-render \
          share/xscreensaver/config/vornel.xml share/man/man6/vornel.6.gz share/doc/vornel/copyright; do
   [ -f "$usr/$f" ] || fail "no /usr/$f in the package"
 done
 [ "$(stat -c %a "$usr/libexec/xscreensaver/vornel")" = 755 ] || fail "the program is not mode 755"
+# The system-wide settings, the panel's defaults, as a conffile (the administrator's to edit).
+"$VORNEL_BUILD/bin/vornel-config" --defaults "$work/defaults.ini"
+cmp -s "$work/root/etc/xdg/vornel/Vornel.ini" "$work/defaults.ini" ||
+  fail "no /etc/xdg/vornel/Vornel.ini with the default settings in the package"
+dpkg-deb -e "$deb" "$work/control"
+[ "$(cat "$work/control/conffiles" 2>/dev/null)" = /etc/xdg/vornel/Vornel.ini ] ||
+  fail "the package's conffiles are not /etc/xdg/vornel/Vornel.ini: $(cat "$work/control/conffiles" 2>&1)"
+# The offscreen renderer and vornel-config on the PATH, their pages names of the saver's. The
+# renderer installed, without a settings file beside it, runs the panel's defaults and makes no
+# file anywhere.
+for tool in vornel-render vornel-config; do
+  [ "$(stat -c %a "$usr/bin/$tool" 2>/dev/null)" = 755 ] || fail "no /usr/bin/$tool of mode 755"
+  [ "$(readlink "$usr/share/man/man6/$tool.6.gz")" = vornel.6.gz ] || fail "$tool.6.gz is no link to vornel.6.gz"
+done
+( cd "$work" && env HOME="$work/home" XDG_CONFIG_HOME= "$usr/bin/vornel-render" --size 64x48 --frames 1 \
+    --dump "$work/render.json" >"$work/render.out" 2>&1 ) || fail "the installed vornel-render: $(cat "$work/render.out")"
+grep -q '"ParticleMax": [1-9]' "$work/render.json" || fail "the installed vornel-render did not run the panel's defaults"
+[ ! -e "$usr/bin/Vornel.ini" ] && [ ! -e "$work/home" ] || fail "the installed vornel-render made a settings file"
 gzip -t "$usr/share/man/man6/vornel.6.gz" || fail "the manual page is not gzipped"
 warnings=$(MANWIDTH=80 man --warnings -l "$usr/share/man/man6/vornel.6.gz" 2>&1 >/dev/null || true)
 [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"

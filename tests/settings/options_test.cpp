@@ -85,7 +85,7 @@ TEST(CommandLine, EveryOptionSetsItsFieldsAsTheDialogStoresThem) {
       // The host's options and arguments that are not "--" options are passed over, wherever
       // they stand; the window id's value is not read as an option.
       {{"--root", "--particles", "5"}, With({{&S::ParticleMax, 4}})},
-      {{"-root", "/s", "--tail-length", "3", "-window-id", "--bounce"}, With({{&S::TailMax, 2}})},
+      {{"-root", "/s", "--tail-length", "3", "-window-id", "4194305"}, With({{&S::TailMax, 2}})},
       {{"--window-id", "0x400001", "--line-up"}, With({{&S::LineUp, 1}})},
       {{"-geometry", "10x10", "x"}, FromFile()},
   };
@@ -147,6 +147,12 @@ TEST(CommandLine, ABadOptionIsOneLineNamingIt) {
       {{"--particles", "5", "--Particles", "5"}, "unknown option \"--Particles\""},
       {{"--"}, "unknown option \"--\""},
       {{"--trails=1"}, "--trails takes no value"},
+      // A host option with no usable window id: the saver must not open a window of its own.
+      {{"-window-id", "zzz"}, "-window-id needs a window id (0x and hexadecimal digits, or decimal), not \"zzz\""},
+      {{"--window-id", "0"}, "--window-id needs a window id"},
+      {{"--wrap", "-window-id"}, "-window-id needs a window id"},
+      {{"-window-id", "--bounce"}, "not \"--bounce\""},
+      {{"-window-id", "0x"}, "not \"0x\""},
       // A valid option after a bad one does not hide it.
       {{"--particles", "x", "--particles", "5"}, "not \"x\""},
   };
@@ -155,6 +161,33 @@ TEST(CommandLine, ABadOptionIsOneLineNamingIt) {
     ASSERT_TRUE(parsed.Error) << c.Args[0];
     EXPECT_THAT(*parsed.Error, HasSubstr(c.Message));
     EXPECT_EQ(parsed.Error->find('\n'), std::string::npos);
+  }
+}
+
+TEST(CommandLine, HelpAndVersionEndTheParseWhateverFollows) {
+  const ParsedCommandLine help = ParseCommandLine(std::vector<std::string>{"--wrap", "--help", "--frobnicate"});
+  EXPECT_FALSE(help.Error);
+  EXPECT_TRUE(help.Help);
+  EXPECT_FALSE(help.Version);
+  const ParsedCommandLine version = ParseCommandLine(std::vector<std::string>{"--version"});
+  EXPECT_FALSE(version.Error);
+  EXPECT_TRUE(version.Version);
+  // Before them, a bad option is still the answer.
+  EXPECT_TRUE(ParseCommandLine(std::vector<std::string>{"--particles", "x", "--help"}).Error);
+}
+
+TEST(CommandLine, UsageNamesEveryOptionWithItsRangeAndTheSettingsPlaces) {
+  const std::string usage = UsageText("Settings: HERE");
+  for (const OptionSpec& o : OptionTable()) {
+    EXPECT_THAT(usage, HasSubstr(std::string(o.Name))) << o.Name;
+    if (o.Kind == OptionKind::Count || o.Kind == OptionKind::Number) {
+      EXPECT_THAT(usage, HasSubstr(std::to_string(o.Low) + " to " + std::to_string(o.High) + " (default " +
+                                   std::to_string(o.Default) + ")"))
+          << o.Name;
+    }
+  }
+  for (const char* part : {"/c", "/p TEXT", "-root", "-window-id ID", "--help", "--version", "Settings: HERE\n"}) {
+    EXPECT_THAT(usage, HasSubstr(part));
   }
 }
 

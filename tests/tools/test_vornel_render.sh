@@ -98,6 +98,10 @@ for f in 001 002 003; do [ -s "$dir/f$f.png" ] || fail "frame image $f missing";
 "$render" --settings "$dir/s.ini" --size 320x240 --frames 5 --stats >"$dir/stats.txt"
 grep -q '^frames 5$' "$dir/stats.txt" || fail "stats: $(cat "$dir/stats.txt")"
 grep -Eq '^stage +ms per frame +ms in all$' "$dir/stats.txt" || fail "stats lack their units: $(cat "$dir/stats.txt")"
+# Which figure holds the writing of the PNG files, and which does not.
+grep -q '^frames per second [0-9.]* (wall clock, writing the PNG files included)$' "$dir/stats.txt" ||
+  fail "stats do not say that the rate includes the PNG files: $(cat "$dir/stats.txt")"
+grep -q '^the stages below leave out writing the PNG files$' "$dir/stats.txt" || fail "stats do not say what the stages leave out"
 for stage in gravity motion merging drawing; do
   awk -v s="$stage" '$1 == s { found = 1; d = $2 * 5 - $3; ok = (d < 0 ? -d : d) <= 0.001 + $3 * 0.001 }
     END { exit !(found && ok) }' "$dir/stats.txt" || fail "$stage: per frame times 5 frames is not the total: $(cat "$dir/stats.txt")"
