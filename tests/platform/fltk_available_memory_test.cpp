@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/fltk/available_memory.h"
+#include "tests/platform/fake_cgroup.h"
 #include "tests/settings/temp_folder.h"
 
 namespace {
@@ -87,13 +88,7 @@ TEST(FltkAvailableMemory, ReclaimableBytesAreTheFilePagesOfTheCgroupAndItsChildr
   }
 }
 
-// The files of a cgroup hierarchy as the kernel shows them, in a temporary folder. A file
-// whose text is null is made a folder: it opens but cannot be read, as a file the namespace
-// hides or the kernel refuses.
-struct CgroupFile {
-  const char* path;
-  const char* text;
-};
+using platform::test_support::CgroupFile;
 
 TEST(FltkAvailableMemory, CgroupHeadroomIsTheLeastAlongThePathRootIncluded) {
   // v1 roots carry the kernel's "no limit", the largest page-aligned signed 64-bit value.
@@ -169,15 +164,7 @@ TEST(FltkAvailableMemory, CgroupHeadroomIsTheLeastAlongThePathRootIncluded) {
   };
   for (const Case& c : cases) {
     settings::test_support::TempFolder root;
-    for (const CgroupFile& f : c.files) {
-      const std::filesystem::path path = root.Path() / f.path;
-      std::filesystem::create_directories(path.parent_path());
-      if (f.text == nullptr) {
-        std::filesystem::create_directory(path);
-      } else {
-        std::ofstream(path) << f.text;
-      }
-    }
+    platform::test_support::WriteCgroupFiles(root.Path(), c.files);
     EXPECT_EQ(platform::fltk::CgroupHeadroomOf(c.cgroup, root.Path().string()), c.headroom) << c.name;
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fltk/processors.h"
+#include "tests/platform/fake_cgroup.h"
 #include "tests/settings/temp_folder.h"
 
 namespace {
@@ -38,12 +39,7 @@ TEST(FltkProcessors, QuotasAreWholeProcessorsRoundedUp) {
   EXPECT_EQ(platform::fltk::CfsQuotaProcessors("250000\n", ""), std::nullopt);
 }
 
-// The files of a cgroup hierarchy as the kernel shows them, in a temporary folder. A file
-// whose text is null is made a folder: it opens but reads as nothing.
-struct CgroupFile {
-  const char* path;
-  const char* text;
-};
+using platform::test_support::CgroupFile;
 
 TEST(FltkProcessors, TheLeastQuotaAlongThePathRootIncluded) {
   struct Case {
@@ -82,15 +78,7 @@ TEST(FltkProcessors, TheLeastQuotaAlongThePathRootIncluded) {
   };
   for (const Case& c : cases) {
     settings::test_support::TempFolder root;
-    for (const CgroupFile& f : c.files) {
-      const std::filesystem::path path = root.Path() / f.path;
-      std::filesystem::create_directories(path.parent_path());
-      if (f.text == nullptr) {
-        std::filesystem::create_directory(path);
-      } else {
-        std::ofstream(path) << f.text;
-      }
-    }
+    platform::test_support::WriteCgroupFiles(root.Path(), c.files);
     EXPECT_EQ(platform::fltk::CgroupProcessorsOf(c.cgroup, root.Path().string()), c.processors) << c.name;
   }
 }
