@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/population_memory.h"
-#include "render/saver_window.h"
+#include "app/saver_form.h"
 #include "settings/dialog.h"
 #include "settings/options.h"
 #include "settings/settings_file.h"
@@ -169,13 +169,13 @@ void Main(platform::Services& rt, const MainOptions& options) {
     }
 
     RefuseWhatDoesNotFit(rt, st, windowLoaded);
-    platform::Canvas* shown = nullptr;
+    render::Canvas* shown = nullptr;
     try {
       sim::CreatePopulation(st.W);
-      shown = &rt.ShowSaverWindow([&rt, &st] { render::Form_Click(rt, st.Running); });
+      shown = &rt.ShowSaverWindow([&rt, &st] { app::Form_Click(rt, st.Running); });
       if (!windowLoaded) {
         // Form1's design-time properties apply once; BackColor then carries over restarts.
-        render::InitSaverWindow(*shown);
+        app::InitSaverWindow(*shown);
         windowLoaded = true;
       }
       rt.Randomize(rt.Timer());

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "sim/spawn.h"
 
 namespace app {
@@ -42,7 +42,7 @@ std::uint64_t HeldBytes(const std::vector<sim::Particle>& particles) {
 std::uint64_t WindowBytes(int pixelWidth, int pixelHeight) {
   const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(pixelWidth, 0)) *
                                static_cast<std::uint64_t>(std::max(pixelHeight, 0));
-  return pixels * (sizeof(platform::Colour) + 4);
+  return pixels * (sizeof(render::Colour) + 4);
 }
 
 bool PopulationFits(std::uint64_t needed, std::uint64_t available, std::uint64_t reserve) {

@@ -5,7 +5,7 @@
 #include "render/camera.h"
 #include "render/draw_frame.h"
 #include "render/fps_overlay.h"
-#include "render/wait.h"
+#include "app/frame_wait.h"
 #include "sim/gravity.h"
 #include "sim/merge.h"
 #include "sim/motion.h"
@@ -36,7 +36,7 @@ class StageTimer {
 void WaitSeconds(platform::Services& rt, float seconds) {
   // Wait may overwrite its argument, so every call gets a temporary of its own.
   float temporary = seconds;
-  render::Wait(rt, temporary);
+  app::Wait(rt, temporary);
 }
 
 std::string ThreadShortfallMessage(const sim::GravityThreadShortfall& s) {
@@ -46,14 +46,14 @@ std::string ThreadShortfallMessage(const sim::GravityThreadShortfall& s) {
 
 }  // namespace
 
-platform::Colour FadeColour(std::int16_t fadeLevel) {
+render::Colour FadeColour(std::int16_t fadeLevel) {
   const double greyFactor = 256.0 / 500.0;
   // FadeLevel stays within 0..500, so g stays within 0..256 and RGB limits it to 255.
   const int g = static_cast<int>(sim::RoundHalfEven(fadeLevel * greyFactor));
-  return platform::RGB(g, g, g);
+  return render::RGB(g, g, g);
 }
 
-FrameResult Frame(RunState& st, platform::Services& rt, platform::Canvas& window) {
+FrameResult Frame(RunState& st, platform::Services& rt, render::Canvas& window) {
   sim::World& w = st.W;
   if (st.Running != sim::True) {
     rt.UnloadSaverWindow();
@@ -105,7 +105,7 @@ FrameResult Frame(RunState& st, platform::Services& rt, platform::Canvas& window
   return FrameResult::Continue;
 }
 
-void RunCycle(RunState& st, platform::Services& rt, platform::Canvas& window,
+void RunCycle(RunState& st, platform::Services& rt, render::Canvas& window,
               const FrameObserver& afterFrame) {
   st.Running = sim::True;
   for (;;) {

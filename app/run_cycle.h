@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/services.h"
 #include "render/draw_frame.h"
 #include "render/fps_overlay.h"
@@ -40,18 +40,18 @@ struct RunState {
 enum class FrameResult { Continue, FadeOut };
 
 /// The grey of the end-of-run fade for a FadeLevel: RGB(g, g, g), g = FadeLevel x 0.512.
-platform::Colour FadeColour(std::int16_t fadeLevel);
+render::Colour FadeColour(std::int16_t fadeLevel);
 
 /// One pass of the frame loop. Takes the exit path (and does not return) when Running is not
 /// True; returns FadeOut from the frame whose FadeLevel reached 500.
-FrameResult Frame(RunState& st, platform::Services& rt, platform::Canvas& window);
+FrameResult Frame(RunState& st, platform::Services& rt, render::Canvas& window);
 
 /// Called after every pass of the frame loop (also the one that leaves for the fade-out).
-using FrameObserver = std::function<void(RunState&, platform::Canvas&)>;
+using FrameObserver = std::function<void(RunState&, render::Canvas&)>;
 
 /// A run: Running set True, frames until the run ends, then the fade-out; returns with
 /// FadeLevel 0, ready for the restart.
-void RunCycle(RunState& st, platform::Services& rt, platform::Canvas& window,
+void RunCycle(RunState& st, platform::Services& rt, render::Canvas& window,
               const FrameObserver& afterFrame);
 
 }  // namespace app

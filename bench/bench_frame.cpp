@@ -25,7 +25,7 @@
 #include "app/run_cycle.h"
 #include "platform/headless/headless_services.h"
 #include "render/draw_frame.h"
-#include "render/saver_window.h"
+#include "app/saver_form.h"
 #include "sim/gravity.h"
 #include "sim/numeric.h"
 #include "sim/spawn.h"
@@ -56,7 +56,7 @@ class Run {
     sim::SetGravityThreads(s.threads);
     st_.Drawing.Painter.SetOrdered(!s.parallelPainter);
     window_ = &rt_.ShowSaverWindow({});
-    render::InitSaverWindow(*window_);
+    app::InitSaverWindow(*window_);
     st_.W.S.ParticleMax = static_cast<std::int16_t>(s.count - 1);
     st_.W.S.TailMax = s.tailMax < 0 ? 0 : s.tailMax;
     st_.W.S.TailTrail = s.tailMax < 0 ? sim::False : sim::True;
@@ -118,7 +118,7 @@ class Run {
   }
 
   platform::HeadlessServices rt_;
-  platform::Canvas* window_ = nullptr;
+  render::Canvas* window_ = nullptr;
   app::RunState st_;
   app::FrameTimings timings_;
   sim::World start_;

@@ -9,12 +9,12 @@
 #include <chrono>
 #include <thread>
 
-#include "sim/thread_pool.h"
+#include "core/thread_pool.h"
 
 namespace {
 
 void BM_PoolRun(benchmark::State& state) {
-  sim::ThreadPool pool(static_cast<int>(state.range(0)));
+  core::ThreadPool pool(static_cast<int>(state.range(0)));
   const bool paced = state.range(1) != 0;
   std::atomic<int> parts{0};
   auto job = [&parts](int) { parts.fetch_add(1, std::memory_order_relaxed); };

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/random.h"
+#include "render/canvas.h"
+#include "core/random.h"
 #include "platform/services.h"
 #include "sim/gravity.h"
 #include "sim/merge.h"
@@ -22,7 +22,7 @@
 
 namespace {
 
-using platform::SeededRandom;
+using core::SeededRandom;
 
 class NoEvents : public platform::EventPump {
  public:
@@ -32,8 +32,8 @@ class NoEvents : public platform::EventPump {
 constexpr float kWidth = 1920;
 constexpr float kHeight = 1080;
 
-platform::Canvas FullHdSurface() {
-  platform::Canvas surface(1, 1);
+render::Canvas FullHdSurface() {
+  render::Canvas surface(1, 1);
   surface.SetScaleWidth(kWidth);
   surface.SetScaleHeight(kHeight);
   return surface;
@@ -50,7 +50,7 @@ sim::World RandomPopulation(int count) {
   w.S.CollisionPhases = 1;
   w.S.GravityPhases = 1;
   sim::CreatePopulation(w);
-  const platform::Canvas surface = FullHdSurface();
+  const render::Canvas surface = FullHdSurface();
   SeededRandom rnd(1234.5f);
   sim::Spawn(w, surface, rnd);
   sim::ComputeGravityReference(w, 1920, 1080);
@@ -124,11 +124,11 @@ void BM_Gravity(benchmark::State& state) {
   sim::SetGravityPairs(sim::GravityPairs::Auto);
 }
 
-template <void (*Merge)(sim::World&, platform::Canvas&, platform::EventPump&)>
+template <void (*Merge)(sim::World&, render::Canvas&, platform::EventPump&)>
 void BM_Merge(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const sim::World& start = Population(n);
-  platform::Canvas surface = FullHdSurface();
+  render::Canvas surface = FullHdSurface();
   NoEvents pump;
   int merged = 0;
   sim::World w = start;

@@ -12,19 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "core/random.h"
+
 namespace settings { struct DialogModel; }
+namespace render { class Canvas; }
 
 namespace platform {
 
-class Canvas;
-
-/// A uniform random sequence: the run time's Rnd.
-class RandomSource {
- public:
-  virtual ~RandomSource() = default;
-  /// Next value of a uniform sequence, 0 <= r < 1, single precision.
-  virtual float Rnd() = 0;
-};
 
 /// The run time's DoEvents: delivers pending window events (clicks, repaints), then returns.
 class EventPump {
@@ -60,7 +54,7 @@ struct ProgramEnded {
 };
 
 /// The run time of the saver: timer, random numbers, event pump, windows, message box, end.
-class Services : public RandomSource, public EventPump {
+class Services : public core::RandomSource, public EventPump {
  public:
   /// Seconds since local midnight, single precision; back to 0 at midnight.
   virtual float Timer() = 0;
@@ -129,7 +123,7 @@ class Services : public RandomSource, public EventPump {
   /// Form1.Show: shows the saver window (loading it the first time; later calls change nothing
   /// visible) and returns its drawing surface. onClick is run, inside an event pump, for every
   /// mouse click on the window.
-  virtual Canvas& ShowSaverWindow(std::function<void()> onClick) = 0;
+  virtual render::Canvas& ShowSaverWindow(std::function<void()> onClick) = 0;
   /// Unload Form1: closes the saver window.
   virtual void UnloadSaverWindow() = 0;
   /// Shows the settings dialog modally over the controls' model and returns once it is closed.

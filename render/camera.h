@@ -2,7 +2,7 @@
 // The camera work of a frame that is not part of a particle's motion step: the reset at the top
 // of the frame and the stretch-to-fit viewport before drawing.
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "sim/particle.h"
 
 namespace render {
@@ -12,6 +12,6 @@ namespace render {
 void CameraReset(const sim::World& w, sim::CameraValues& cam);
 
 /// The stretch-to-fit viewport (the caller runs it only when StretchToFit == -1).
-void StretchToFitViewport(platform::Canvas& Window, const sim::CameraValues& cam);
+void StretchToFitViewport(render::Canvas& Window, const sim::CameraValues& cam);
 
 }  // namespace render

@@ -10,7 +10,7 @@
 namespace render {
 namespace {
 
-using platform::Canvas;
+using render::Canvas;
 
 // A band is cleared and then painted by one thread, so its pixels should still be in that
 // processor's own cache when its dots arrive: 256 KiB, a quarter of the second-level cache of
@@ -41,7 +41,7 @@ constexpr std::chrono::microseconds FirstPartsWatch{200};
 // until those still being made are done before it takes a second (one job, so the workers
 // are woken once).
 template <class First, class Second>
-void Share(sim::ThreadPool* pool, int threads, std::vector<DotPainter::Claims>& claims,
+void Share(core::ThreadPool* pool, int threads, std::vector<DotPainter::Claims>& claims,
            int firstParts, const First& first, int secondParts, const Second& second) {
   if (threads == 1) {
     for (int i = 0; i < firstParts; ++i) first(i);
@@ -83,7 +83,7 @@ void Share(sim::ThreadPool* pool, int threads, std::vector<DotPainter::Claims>& 
       }
     });
     auto ready = [&] { return firstDone.load(std::memory_order_acquire) == firstParts; };
-    if (!sim::SpinFor(FirstPartsWatch, ready)) {
+    if (!core::SpinFor(FirstPartsWatch, ready)) {
       std::unique_lock<std::mutex> lock(mutex);
       sleepers = true;
       allFirstDone.wait(lock, ready);
@@ -99,7 +99,7 @@ void DotPainter::SetParallelMinimum(long long dots) {
   parallelMinimum_ = dots < 0 ? DefaultParallelMinimum : static_cast<std::size_t>(dots);
 }
 
-void DotPainter::PaintItems(Canvas& window, sim::ThreadPool* pool, std::size_t items,
+void DotPainter::PaintItems(Canvas& window, core::ThreadPool* pool, std::size_t items,
                             std::size_t dotsPerItem, DrawItem draw, const void* context) {
   window_ = &window;
   // Once, here: the clears and dots below come from several threads.
@@ -145,7 +145,7 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   // as many as fit the cache, fewer when that would leave too few bands to share.
   const int tileRows = window.TileRows();
   const std::size_t tileRowBytes =
-      static_cast<std::size_t>(window.PixelWidth()) * sizeof(platform::Colour) * Canvas::TileSize;
+      static_cast<std::size_t>(window.PixelWidth()) * sizeof(render::Colour) * Canvas::TileSize;
   const int cacheRows = tileRowBytes == 0
                             ? tileRows
                             : static_cast<int>(std::min<std::size_t>(

@@ -3,17 +3,17 @@
 
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/services.h"
 #include "render/dot_painter.h"
 #include "sim/particle.h"
-#include "sim/thread_pool.h"
+#include "core/thread_pool.h"
 
 namespace render {
 
 /// DrawFrame(Window, CenterX, CenterY): clears the window, then draws every live particle's
 /// trail (when TailTrail is non-zero) and dot, in index order. screen is Screen's metrics.
-void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
+void DrawFrame(render::Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY);
 
 /// A particle's pen width and the DimFactor of its colours.
@@ -32,8 +32,8 @@ struct FrameDrawing {
 /// with the merge pen the particles are drawn through the painter on the threads of pool (or
 /// the calling thread alone when it is null); with any other pen, or a painter set to order,
 /// each dot is painted in turn as above.
-void DrawFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
+void DrawFrame(render::Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY,
-               FrameDrawing& drawing, sim::ThreadPool* pool);
+               FrameDrawing& drawing, core::ThreadPool* pool);
 
 }  // namespace render

@@ -12,7 +12,7 @@
 
 #include "sim/gravity_kernel.h"
 #include "sim/numeric.h"
-#include "sim/thread_pool.h"
+#include "core/thread_pool.h"
 
 namespace sim {
 namespace {
@@ -69,9 +69,9 @@ struct GravityEngine {
   int processors = 0;        // 0: the hardware's concurrency
   GravityPath path = GravityPath::Auto;
   int parallelMinimum = DefaultParallelMinimum;
-  std::unique_ptr<ThreadPool> pool;
+  std::unique_ptr<core::ThreadPool> pool;
   int poolRequested = 0;  // the threads asked of the pool, which may have started fewer
-  ThreadStarter starter;  // empty: StartThread
+  core::ThreadStarter starter;  // empty: core::StartThread
   std::optional<GravityThreadShortfall> shortfall;
   GravityPairs pairs = GravityPairs::Auto;
   int bandBlocks = DefaultBandBlocks;
@@ -156,10 +156,10 @@ void FillColumns(GravityEngine& e, const World& w, int count, std::int32_t viewW
 
 // The pool for this many threads, made when there is none or it was asked for another count.
 // A pool that started fewer threads than asked is kept, not made again every frame.
-ThreadPool& PoolOf(GravityEngine& e, int threads) {
+core::ThreadPool& PoolOf(GravityEngine& e, int threads) {
   if (!e.pool || e.poolRequested != threads) {
     e.pool.reset();
-    e.pool = std::make_unique<ThreadPool>(threads, e.starter ? e.starter : ThreadStarter(StartThread));
+    e.pool = std::make_unique<core::ThreadPool>(threads, e.starter ? e.starter : core::ThreadStarter(core::StartThread));
     e.poolRequested = threads;
     if (e.pool->Threads() < threads) {
       e.shortfall = GravityThreadShortfall{e.pool->Threads(), threads, e.pool->StartError()};
@@ -251,7 +251,7 @@ void SetGravityBandBlocks(int blocks) {
 
 GravityRootCount LastGravityRootCount() { return Engine().lastRoots; }
 
-ThreadPool& FrameWorkers() {
+core::ThreadPool& FrameWorkers() {
   GravityEngine& e = Engine();
   return PoolOf(e, GravityThreads());
 }
@@ -270,7 +270,7 @@ std::optional<GravityThreadShortfall> TakeGravityThreadShortfall() {
   return std::exchange(Engine().shortfall, std::nullopt);
 }
 
-void SetGravityThreadStarter(ThreadStarter start) {
+void SetGravityThreadStarter(core::ThreadStarter start) {
   GravityEngine& e = Engine();
   e.pool.reset();
   e.starter = std::move(start);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "sim/particle.h"
-#include "sim/thread_pool.h"
+#include "core/thread_pool.h"
 
 namespace sim {
 
@@ -42,7 +42,7 @@ int GravityThreads();
 /// threads asked for; made now when there is none yet (a refusal is handed over as by
 /// TakeGravityThreadShortfall). The frame's other parallel stages run on it too, so that the
 /// process keeps one set of workers. Valid until the thread count or starter is changed.
-ThreadPool& FrameWorkers();
+core::ThreadPool& FrameWorkers();
 
 /// A worker pool that the system let start fewer threads than ComputeGravity asked for.
 struct GravityThreadShortfall {
@@ -57,7 +57,7 @@ std::optional<GravityThreadShortfall> TakeGravityThreadShortfall();
 
 /// How ComputeGravity's pool starts its workers (tests refuse some); empty: plain threads.
 /// The pool is made again at the next frame that shares.
-void SetGravityThreadStarter(ThreadStarter start);
+void SetGravityThreadStarter(core::ThreadStarter start);
 
 /// Chooses the kernel (tests and benchmarks force one; the saver leaves Auto).
 void SetGravityPath(GravityPath path);

@@ -73,7 +73,7 @@ MergeScratch& Scratch() {
 
 }  // namespace
 
-void MergeCollisions(World& w, platform::Canvas& surface, platform::EventPump& pump) {
+void MergeCollisions(World& w, render::Canvas& surface, platform::EventPump& pump) {
   if (w.S.Collisions == 0 || w.S.ParticleMax < 1) return;
   std::vector<Particle>& ps = w.Particles;
   assert(w.S.ParticleMax < static_cast<int>(ps.size()));
@@ -122,7 +122,7 @@ void MergeCollisions(World& w, platform::Canvas& surface, platform::EventPump& p
   }
 }
 
-void MergeCollisionsReference(World& w, platform::Canvas& surface, platform::EventPump& pump) {
+void MergeCollisionsReference(World& w, render::Canvas& surface, platform::EventPump& pump) {
   if (w.S.Collisions == 0) return;
   std::vector<Particle>& ps = w.Particles;
   assert(w.S.ParticleMax < static_cast<int>(ps.size()));

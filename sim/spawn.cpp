@@ -43,7 +43,7 @@ void CreatePopulation(World& w) {
   w.Particles.resize(PopulationSize(w.S.ParticleMax));
 }
 
-void Spawn(World& w, const platform::Canvas& surface, platform::RandomSource& rnd) {
+void Spawn(World& w, const render::Canvas& surface, core::RandomSource& rnd) {
   const int last = w.S.ParticleMax;
   assert(last < static_cast<int>(w.Particles.size()));
   for (int i = 0; i <= last; ++i) {

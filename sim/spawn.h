@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/services.h"
 #include "sim/particle.h"
 
@@ -23,6 +23,6 @@ void CreatePopulation(World& w);
 /// Spawning: reads w.S.ParticleMax, TailMax, CollisionPhases, GravityPhases, the surface's
 /// ScaleWidth/ScaleHeight (read per particle), six rnd.Rnd() draws per particle; writes the
 /// fields, TotalMass (adds to it) and the phase counters.
-void Spawn(World& w, const platform::Canvas& surface, platform::RandomSource& rnd);
+void Spawn(World& w, const render::Canvas& surface, core::RandomSource& rnd);
 
 }  // namespace sim

@@ -10,7 +10,7 @@
 
 #include "platform/win32/blank_icon.h"
 #include "platform/win32/icon_file.h"
-#include "render/app_icon.h"
+#include "render/icon_picture.h"
 
 namespace {
 
@@ -33,12 +33,12 @@ std::string ApplicationIconFile() {
   return Text(platform::win32::IconFile(images));
 }
 
-// The definitions that platform/fltk/app_icon.h declares: each size's pixels, red, green, blue,
+// The definitions that platform/fltk/window_icon.h declares: each size's pixels, red, green, blue,
 // alpha, rows top down.
 std::string PixelSource() {
   std::string s =
-      "// Written by make_icons from the icon's description in render/app_icon.cpp.\n"
-      "#include \"platform/fltk/app_icon.h\"\n\nnamespace platform::fltk {\nnamespace {\n\n";
+      "// Written by make_icons from the icon's description in render/icon_picture.cpp.\n"
+      "#include \"platform/fltk/window_icon.h\"\n\nnamespace platform::fltk {\nnamespace {\n\n";
   for (int side : render::AppIconSides) {
     const render::IconImage image = render::DrawAppIcon(side);
     s += "const unsigned char Side" + std::to_string(side) + "[] = {";

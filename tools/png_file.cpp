@@ -60,13 +60,13 @@ std::optional<std::string> WriteFile(const std::string& path, EncodeTo encode) {
 
 }  // namespace
 
-std::optional<std::string> WritePng(const platform::Canvas& canvas, const std::string& path) {
+std::optional<std::string> WritePng(const render::Canvas& canvas, const std::string& path) {
   if (canvas.PixelWidth() <= 0 || canvas.PixelHeight() <= 0) return "the surface is empty";
   const int width = canvas.PixelWidth();
   std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
   auto rowAt = [&](int y) {
     for (int x = 0; x < width; ++x) {
-      const platform::Colour c = canvas.Pixel(x, y);
+      const render::Colour c = canvas.Pixel(x, y);
       row[3 * x] = static_cast<png_byte>(c & 0xFF);
       row[3 * x + 1] = static_cast<png_byte>((c >> 8) & 0xFF);
       row[3 * x + 2] = static_cast<png_byte>((c >> 16) & 0xFF);

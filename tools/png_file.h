@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 namespace tools {
 
 /// Writes the canvas to path (through a temporary file renamed into place, so a failure leaves
 /// no half-written image). Returns an error message on failure.
-std::optional<std::string> WritePng(const platform::Canvas& canvas, const std::string& path);
+std::optional<std::string> WritePng(const render::Canvas& canvas, const std::string& path);
 
 /// Writes width x height pixels, rows top down, 4 bytes each (red, green, blue, alpha), the same
 /// way.

@@ -116,7 +116,7 @@ sim::Particle ReadParticle(const json& j, std::size_t index, bool& hasTrail) {
 
 }  // namespace
 
-std::string DumpState(const app::RunState& st, const platform::Canvas& window) {
+std::string DumpState(const app::RunState& st, const render::Canvas& window) {
   json particles = json::array();
   for (int i = 0; i <= st.W.S.ParticleMax; ++i) particles.push_back(ParticleJson(st.W.Particles[i]));
   json j{{"Settings", SettingsJson(st.Loaded)},

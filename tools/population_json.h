@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/run_cycle.h"
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "sim/particle.h"
 
 namespace tools {
@@ -18,7 +18,7 @@ struct InputError {
 /// The state after a frame as JSON text: the settings as loaded, the run state, the surface's
 /// scale and every live particle with its trail. Singles are written so they read back to the
 /// same bits.
-std::string DumpState(const app::RunState& st, const platform::Canvas& window);
+std::string DumpState(const app::RunState& st, const render::Canvas& window);
 
 /// The most that a population can weigh: 32768 spawned particles of mass below 5 each.
 inline constexpr double MaxTotalMass = 32768.0 * 5;

@@ -200,7 +200,7 @@ double UnitCost() {
 
 }  // namespace
 
-std::optional<std::string> FirstNonFinite(const app::RunState& st, const platform::Canvas& window) {
+std::optional<std::string> FirstNonFinite(const app::RunState& st, const render::Canvas& window) {
   const std::vector<sim::Particle>& ps = st.W.Particles;
   if (st.W.S.ParticleMax >= static_cast<int>(ps.size())) {
     return "ParticleMax " + std::to_string(st.W.S.ParticleMax) + " beyond " + std::to_string(ps.size()) + " slots";
@@ -262,7 +262,7 @@ SoakResult RunSoakCase(const SoakCase& c, const std::string& folder) {
     ChangeFile(path, c, changeCost, changes);
     frameCost = FrameCost(st.Loaded, c.Width, c.Height);
   };
-  mo.AfterFrame = [&](app::RunState& st, platform::Canvas&) {
+  mo.AfterFrame = [&](app::RunState& st, render::Canvas&) {
     ++result.Frames;
     work += frameCost;
     check(st, "after");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/run_cycle.h"
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "settings/settings.h"
 
 namespace tools {
@@ -45,7 +45,7 @@ struct SoakResult {
 /// The first stored float that is NaN or infinite: every particle's fields and trail points,
 /// TotalMass, the camera values and the window's scale, named ("particle 3 VX"); also a
 /// FadeLevel outside 0..500 or a live bound above the array. Nothing when all is well.
-std::optional<std::string> FirstNonFinite(const app::RunState& st, const platform::Canvas& window);
+std::optional<std::string> FirstNonFinite(const app::RunState& st, const render::Canvas& window);
 
 /// Runs the case in the folder (its settings file is written there), checking after every
 /// spawn and every frame; stops at the first poisoned value.

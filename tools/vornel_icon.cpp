@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "render/app_icon.h"
+#include "render/icon_picture.h"
 #include "tools/png_file.h"
 
 int main(int argc, char** argv) {

@@ -195,7 +195,7 @@ void ReplacePopulation(app::RunState& st, std::vector<sim::Particle> particles,
 
 // The particles whose centre is in the view: the window's scale, moved as the centre camera
 // moves the drawing.
-int OnScreen(const app::RunState& st, const platform::Canvas& window) {
+int OnScreen(const app::RunState& st, const render::Canvas& window) {
   float offsetX = 0, offsetY = 0;
   if (st.W.S.CenterCamera != 0) {
     offsetX = std::round(window.ScaleWidth() / 2.0f - st.Cam.CenterX);
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     bool firstRun = true;
     const auto started = std::chrono::steady_clock::now();
 
-    auto finish = [&](app::RunState& st, platform::Canvas& window) {
+    auto finish = [&](app::RunState& st, render::Canvas& window) {
       if (!o.DumpPath.empty()) WriteText(o.DumpPath, tools::DumpState(st, window));
       if (!o.PngPath.empty() && !o.PngPerFrame) {
         if (auto error = tools::WritePng(window, o.PngPath)) throw UsageError{*error};
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
       trace.open(o.TracePath, std::ios::binary | std::ios::trunc);
       if (!trace) throw UsageError{"cannot write " + o.TracePath};
     }
-    mo.AfterFrame = [&](app::RunState& st, platform::Canvas& window) {
+    mo.AfterFrame = [&](app::RunState& st, render::Canvas& window) {
       ++frames;
       if (trace.is_open()) {
         // The virtual clock's own seconds, not Timer's float: over minutes its steps would

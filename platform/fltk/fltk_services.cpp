@@ -12,8 +12,8 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-#include "platform/canvas.h"
-#include "platform/fltk/app_icon.h"
+#include "render/canvas.h"
+#include "platform/fltk/window_icon.h"
 #include "platform/fltk/available_memory.h"
 #include "platform/fltk/cover_window.h"
 #include "platform/fltk/host_target.h"
@@ -25,10 +25,10 @@
 #include "platform/fltk/monitors.h"
 #include "platform/fltk/process_info.h"
 #include "platform/fltk/processors.h"
-#include "platform/fltk/saver_window.h"
+#include "platform/fltk/fltk_saver_window.h"
 #include "platform/fltk/settings_form.h"
 #include "platform/fltk/user_folder.h"
-#include "platform/random.h"
+#include "core/random.h"
 #include "settings/dialog.h"
 
 namespace platform {
@@ -176,7 +176,7 @@ class FltkServices final : public Services {
     XFlush(fl_display);
   }
 
-  Canvas& ShowSaverWindow(std::function<void()> onClick) override {
+  render::Canvas& ShowSaverWindow(std::function<void()> onClick) override {
     onClick_ = std::move(onClick);
     if (saver_ || host_) return *canvas_;
     if (hostTarget_.What != fltk::HostTarget::Kind::OwnWindow) return AttachToHost();
@@ -184,7 +184,7 @@ class FltkServices final : public Services {
     PrimaryScreen(x, y, w, h);
     // The canvas outlives an unloaded window, so that a reference to it stays valid; a new
     // window clears it to its own size as a newly loaded form is.
-    if (!canvas_) canvas_ = std::make_unique<Canvas>();
+    if (!canvas_) canvas_ = std::make_unique<render::Canvas>();
     fltk::ResizeCanvas(*canvas_, w, h);
     // The other monitors first, so that where one overlaps the primary the saver is on top.
     for (const MonitorRect& m : CoverRects(fltk::Monitors())) {
@@ -265,12 +265,12 @@ class FltkServices final : public Services {
   // Run mode in the host's window. The host owns the input (XScreenSaver grabs pointer and
   // keyboard, and the root window's clicks belong to the desktop), so no click is taken here:
   // the host ends the saver with SIGTERM, or by destroying its window.
-  Canvas& AttachToHost() {
+  render::Canvas& AttachToHost() {
     fl_open_display();
     const Window window = hostTarget_.What == fltk::HostTarget::Kind::Root
                               ? RootWindow(fl_display, fl_screen)
                               : static_cast<Window>(hostTarget_.Id);
-    if (!canvas_) canvas_ = std::make_unique<Canvas>();
+    if (!canvas_) canvas_ = std::make_unique<render::Canvas>();
     std::string error;
     host_ = fltk::HostWindow::Attach(fl_display, window, *canvas_, error);
     if (!host_) {
@@ -320,8 +320,8 @@ class FltkServices final : public Services {
   std::optional<fltk::HostWindowKey> hostWindow_;
   std::unique_ptr<fltk::InstanceLock> lock_;
   bool instanceDecided_ = false;
-  UniformRandom random_;
-  std::unique_ptr<Canvas> canvas_;
+  core::UniformRandom random_;
+  std::unique_ptr<render::Canvas> canvas_;
   std::unique_ptr<SaverWindow> saver_;
   std::unique_ptr<fltk::HostWindow> host_;
   std::vector<std::unique_ptr<fltk::CoverWindow>> covers_;

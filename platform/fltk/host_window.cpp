@@ -22,14 +22,14 @@ std::string Hex(Window window) {
 
 }  // namespace
 
-std::unique_ptr<HostWindow> HostWindow::Attach(Display* display, Window window, Canvas& canvas,
+std::unique_ptr<HostWindow> HostWindow::Attach(Display* display, Window window, render::Canvas& canvas,
                                                std::string& error) {
   std::unique_ptr<HostWindow> host(new HostWindow(display, window, canvas));
   if (!host->Setup(error)) return nullptr;
   return host;
 }
 
-HostWindow::HostWindow(Display* display, Window window, Canvas& canvas)
+HostWindow::HostWindow(Display* display, Window window, render::Canvas& canvas)
     : display_(display), window_(window), canvas_(canvas) {
   attached = this;
   previousHandler_ = XSetErrorHandler(OnXError);
@@ -124,7 +124,7 @@ void HostWindow::Present() {
     mustShow_ = true;
   }
   // Only what changed since the last frame shown; all of it when the window lost its picture.
-  const std::vector<Rect>& damage = canvas_.TakeDamage(ServerImage::DamageGapTiles, ServerImage::DamageBanded);
+  const std::vector<render::Rect>& damage = canvas_.TakeDamage(ServerImage::DamageGapTiles, ServerImage::DamageBanded);
   if (mustShow_) image_->PutAll(window_, gc_, canvas_);
   else image_->Put(window_, gc_, canvas_, damage, ServerImage::DamageBanded);
   XFlush(display_);

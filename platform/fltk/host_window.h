@@ -11,7 +11,7 @@
 
 #include <FL/x.H>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/fltk/server_image.h"
 
 namespace platform::fltk {
@@ -22,7 +22,7 @@ class HostWindow {
   /// and a message in `error` when the window does not exist or its visual is not one the
   /// canvas can be shown in (TrueColor or DirectColor, 16, 24 or 32 bits per pixel). One host
   /// window at a time.
-  static std::unique_ptr<HostWindow> Attach(Display* display, Window window, Canvas& canvas,
+  static std::unique_ptr<HostWindow> Attach(Display* display, Window window, render::Canvas& canvas,
                                             std::string& error);
   ~HostWindow();
   HostWindow(const HostWindow&) = delete;
@@ -41,7 +41,7 @@ class HostWindow {
   bool Pump(double maxSeconds);
 
  private:
-  HostWindow(Display* display, Window window, Canvas& canvas);
+  HostWindow(Display* display, Window window, render::Canvas& canvas);
   bool Setup(std::string& error);
   bool MakeImage(std::string& error);
   void Present();
@@ -51,7 +51,7 @@ class HostWindow {
 
   Display* display_;
   Window window_;
-  Canvas& canvas_;
+  render::Canvas& canvas_;
   long previousMask_ = 0;
   Visual* visual_ = nullptr;
   int depth_ = 0;

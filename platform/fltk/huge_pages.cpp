@@ -34,9 +34,9 @@ void AdviseHugePages(const void* data, std::size_t bytes) {
   (void)madvise(at, length, MADV_COLLAPSE);
 }
 
-void ResizeCanvas(Canvas& canvas, int width, int height) {
+void ResizeCanvas(render::Canvas& canvas, int width, int height) {
   canvas.Resize(width, height);
-  AdviseHugePages(canvas.Pixels().data(), canvas.Pixels().size() * sizeof(Colour));
+  AdviseHugePages(canvas.Pixels().data(), canvas.Pixels().size() * sizeof(render::Colour));
 }
 
 long HugePageKilobytes(const void* data, std::size_t bytes) {

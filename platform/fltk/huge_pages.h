@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 namespace platform::fltk {
 
@@ -15,7 +15,7 @@ void AdviseHugePages(const void* data, std::size_t bytes);
 
 /// Resizes the canvas (clearing it) and advises huge pages for its new memory: what every
 /// window of this backend does when it takes its size.
-void ResizeCanvas(Canvas& canvas, int width, int height);
+void ResizeCanvas(render::Canvas& canvas, int width, int height);
 
 /// Kilobytes of the buffer's memory that are now in huge pages (for the tests), -1 when the
 /// process's memory map cannot be read.

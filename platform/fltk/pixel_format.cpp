@@ -55,19 +55,19 @@ PixelConverter::PixelConverter(const PixelLayout& layout) : bytesPerPixel_(layou
   blueShift_ = Shift(layout.BlueMask);
 }
 
-std::uint32_t PixelConverter::Pixel(Colour colour) const {
+std::uint32_t PixelConverter::Pixel(render::Colour colour) const {
   return red_[colour & 0xFF] | green_[(colour >> 8) & 0xFF] | blue_[(colour >> 16) & 0xFF] |
          opaque_;
 }
 
-void PixelConverter::ConvertRow(const Colour* colours, int count, std::uint8_t* out) const {
+void PixelConverter::ConvertRow(const render::Colour* colours, int count, std::uint8_t* out) const {
   if (bytesPerPixel_ == 4 && plainShifts_) {
     // The usual visual (8 bits a channel in a 32-bit word): shifts only, which the compiler
     // turns into vector code. This runs for every pixel of every frame.
     const int rs = redShift_, gs = greenShift_, bs = blueShift_;
     const std::uint32_t opaque = opaque_;
     for (int i = 0; i < count; ++i) {
-      const Colour c = colours[i];
+      const render::Colour c = colours[i];
       std::uint32_t p = ((c & 0xFF) << rs) | (((c >> 8) & 0xFF) << gs) |
                         (((c >> 16) & 0xFF) << bs) | opaque;
       if constexpr (std::endian::native == std::endian::big) {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 namespace platform::fltk {
 
@@ -30,11 +30,11 @@ class PixelConverter {
   /// The pixel value of one colour: each 8-bit channel scaled to its mask's width (rounded to
   /// nearest, so 255 fills the channel) and moved to its mask's place; the depth's other bits
   /// (the alpha of a 32-bit visual) all set, so a compositor shows the pixel opaque.
-  std::uint32_t Pixel(Colour colour) const;
+  std::uint32_t Pixel(render::Colour colour) const;
 
   /// Writes `count` colours as pixels into `out`, BitsPerPixel / 8 bytes each, least
   /// significant byte first.
-  void ConvertRow(const Colour* colours, int count, std::uint8_t* out) const;
+  void ConvertRow(const render::Colour* colours, int count, std::uint8_t* out) const;
 
  private:
   int bytesPerPixel_;

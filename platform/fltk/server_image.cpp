@@ -35,9 +35,9 @@ int OnAttachError(Display* display, XErrorEvent* event) {
 
 // The canvas order whose pixels are this layout's as they are, where there is one: 8 bits a
 // channel in a 32-bit pixel, stored least significant byte first as the canvas's words are.
-std::optional<PixelOrder> DirectOrder(const PixelLayout& layout) {
+std::optional<render::PixelOrder> DirectOrder(const PixelLayout& layout) {
   if (layout.BitsPerPixel != 32 || std::endian::native != std::endian::little) return std::nullopt;
-  PixelOrder order;
+  render::PixelOrder order;
   int* shifts[] = {&order.RedShift, &order.GreenShift, &order.BlueShift};
   const std::uint32_t masks[] = {layout.RedMask, layout.GreenMask, layout.BlueMask};
   for (int c = 0; c < 3; ++c) {
@@ -83,14 +83,14 @@ std::unique_ptr<ServerImage> ServerImage::Make(Display* display, Visual* visual,
   return image;
 }
 
-bool ServerImage::Remake(std::unique_ptr<ServerImage>& image, Canvas& canvas, Display* display,
+bool ServerImage::Remake(std::unique_ptr<ServerImage>& image, render::Canvas& canvas, Display* display,
                          Visual* visual, int depth, int width, int height, bool& tryShared,
                          std::string& error) {
   canvas.UseMemory(nullptr);
   image.reset();
   image = Make(display, visual, depth, width, height, tryShared, error);
   if (image == nullptr) {
-    canvas.SetPixelOrder(PixelOrder{});  // the toolkit's own drawing wants plain colours
+    canvas.SetPixelOrder(render::PixelOrder{});  // the toolkit's own drawing wants plain colours
     return false;
   }
   if (!image->Shared()) tryShared = false;
@@ -188,7 +188,7 @@ bool ServerImage::MakePlain(Visual* visual, int depth) {
   return true;
 }
 
-bool ServerImage::Convert(const Canvas& canvas, const Rect& r, XRectangle& cut) {
+bool ServerImage::Convert(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut) {
   const int right = std::min({r.X + r.W, width_, canvas.PixelWidth()});
   const int bottom = std::min({r.Y + r.H, height_, canvas.PixelHeight()});
   const int x = std::max(r.X, 0);
@@ -199,11 +199,11 @@ bool ServerImage::Convert(const Canvas& canvas, const Rect& r, XRectangle& cut) 
                    static_cast<unsigned short>(bottom - y)};
   if (canvas.InMemoryOf(this)) return true;  // painted where the server reads
   const int bytesPerPixel = image_->bits_per_pixel / 8;
-  const Colour* from = canvas.Pixels().data() + static_cast<std::size_t>(y) * canvas.PixelWidth() + x;
+  const render::Colour* from = canvas.Pixels().data() + static_cast<std::size_t>(y) * canvas.PixelWidth() + x;
   auto* to = reinterpret_cast<std::uint8_t*>(image_->data) +
              static_cast<std::size_t>(y) * image_->bytes_per_line +
              static_cast<std::size_t>(x) * bytesPerPixel;
-  const PixelOrder& order = canvas.Order();
+  const render::PixelOrder& order = canvas.Order();
   if (direct_ && order == *direct_) {
     // The canvas holds the server's pixels already: a copy, no conversion.
     for (int row = y; row < bottom; ++row) {
@@ -211,7 +211,7 @@ bool ServerImage::Convert(const Canvas& canvas, const Rect& r, XRectangle& cut) 
       from += canvas.PixelWidth();
       to += image_->bytes_per_line;
     }
-  } else if (order == PixelOrder{}) {
+  } else if (order == render::PixelOrder{}) {
     for (int row = y; row < bottom; ++row) {
       converter_->ConvertRow(from, w, to);
       from += canvas.PixelWidth();
@@ -220,7 +220,7 @@ bool ServerImage::Convert(const Canvas& canvas, const Rect& r, XRectangle& cut) 
   } else {
     // A canvas in an order of its own: each pixel's colour first, a short row at a time.
     constexpr int Chunk = 256;
-    Colour colours[Chunk];
+    render::Colour colours[Chunk];
     for (int row = y; row < bottom; ++row) {
       for (int i = 0; i < w; i += Chunk) {
         const int n = std::min(Chunk, w - i);
@@ -264,8 +264,8 @@ void ServerImage::PutArea(Drawable drawable, GC gc, const XRectangle& area) {
   }
 }
 
-void ServerImage::Put(Drawable drawable, GC gc, const Canvas& canvas,
-                      const std::vector<Rect>& rects, bool banded) {
+void ServerImage::Put(Drawable drawable, GC gc, const render::Canvas& canvas,
+                      const std::vector<render::Rect>& rects, bool banded) {
   if (rects.empty()) return;
   // A canvas that paints in the image has waited before it wrote; else the copy below writes.
   if (!canvas.InMemoryOf(this)) WaitUntilRead();
@@ -301,7 +301,7 @@ void ServerImage::Put(Drawable drawable, GC gc, const Canvas& canvas,
     clip_.clear();
     left = width_, top = height_, right = 0, bottom = 0;
   };
-  for (const Rect& r : rects) {
+  for (const render::Rect& r : rects) {
     XRectangle cut;
     if (!Convert(canvas, r, cut)) continue;
     if (clip_.size() == maxClipRects_) flush();
@@ -315,8 +315,8 @@ void ServerImage::Put(Drawable drawable, GC gc, const Canvas& canvas,
   busy_ = shared_;
 }
 
-void ServerImage::PutAll(Drawable drawable, GC gc, const Canvas& canvas) {
-  one_[0] = Rect{0, 0, width_, height_};
+void ServerImage::PutAll(Drawable drawable, GC gc, const render::Canvas& canvas) {
+  one_[0] = render::Rect{0, 0, width_, height_};
   Put(drawable, gc, canvas, one_);
 }
 

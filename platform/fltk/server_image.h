@@ -12,12 +12,12 @@
 #include <FL/x.H>
 #include <X11/extensions/XShm.h>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/fltk/pixel_format.h"
 
 namespace platform::fltk {
 
-class ServerImage : public PixelMemory {
+class ServerImage : public render::PixelMemory {
  public:
   /// An image of width x height pixels for drawables of this visual and depth. In shared
   /// memory when `tryShared` and the server can attach it; nothing and a message in `error`
@@ -29,7 +29,7 @@ class ServerImage : public PixelMemory {
   /// reason in error) and hands the canvas over to it: the canvas leaves the old image's
   /// memory first, then paints in the visual's own pixels, in the new image itself where it
   /// lends its memory. Shared memory, once refused, is not asked for again (tryShared).
-  static bool Remake(std::unique_ptr<ServerImage>& image, Canvas& canvas, Display* display,
+  static bool Remake(std::unique_ptr<ServerImage>& image, render::Canvas& canvas, Display* display,
                      Visual* visual, int depth, int width, int height, bool& tryShared,
                      std::string& error);
   ~ServerImage() override;
@@ -44,7 +44,7 @@ class ServerImage : public PixelMemory {
   /// The order a canvas shown here should store its pixels in: the visual's own where it has
   /// 8 bits a channel in 32-bit pixels (then they are copied as they are), else the plain one,
   /// which is converted. A canvas in any other order is shown correctly, only more slowly.
-  PixelOrder CanvasOrder() const { return direct_ ? *direct_ : PixelOrder{}; }
+  render::PixelOrder CanvasOrder() const { return direct_ ? *direct_ : render::PixelOrder{}; }
 
   /// Converts these rectangles of the canvas (cut to the image) and draws them at their places
   /// in `drawable`, the canvas's top left at the drawable's: as one image request clipped to
@@ -54,7 +54,7 @@ class ServerImage : public PixelMemory {
   /// call sent. `gc` is not changed; the clipping is done on a context of the image's own.
   /// `banded`: the rectangles are in YX-banded order (Canvas::TakeDamage's banded form),
   /// which the server then need not sort.
-  void Put(Drawable drawable, GC gc, const Canvas& canvas, const std::vector<Rect>& rects,
+  void Put(Drawable drawable, GC gc, const render::Canvas& canvas, const std::vector<render::Rect>& rects,
            bool banded = false);
 
   /// The gap, in the canvas's tiles, that the damage shown here is joined across: each
@@ -66,7 +66,7 @@ class ServerImage : public PixelMemory {
   static constexpr bool DamageBanded = true;
 
   /// The whole canvas (as far as the image reaches).
-  void PutAll(Drawable drawable, GC gc, const Canvas& canvas);
+  void PutAll(Drawable drawable, GC gc, const render::Canvas& canvas);
 
   /// The image's own pixels, for a canvas of its size in CanvasOrder() where that order is
   /// the visual's: the canvas then paints straight into what the server reads, and Put sends
@@ -83,7 +83,7 @@ class ServerImage : public PixelMemory {
   bool MakePlain(Visual* visual, int depth);
   // The part of r inside the image and the canvas, converted (unless the canvas paints in the
   // image itself); false when nothing is left.
-  bool Convert(const Canvas& canvas, const Rect& r, XRectangle& cut);
+  bool Convert(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut);
   void WaitUntilRead();
   void PutArea(Drawable drawable, GC gc, const XRectangle& area);
 
@@ -96,8 +96,8 @@ class ServerImage : public PixelMemory {
   bool shared_ = false;
   bool busy_ = false;  // the server may still be reading the shared image
   std::unique_ptr<PixelConverter> converter_;
-  std::optional<PixelOrder> direct_;  // the visual's pixels as a canvas order, where one fits
-  std::vector<Rect> one_;  // PutAll's rectangle, made once
+  std::optional<render::PixelOrder> direct_;  // the visual's pixels as a canvas order, where one fits
+  std::vector<render::Rect> one_;  // PutAll's rectangle, made once
   GC clipGc_ = nullptr;    // the image's own context, whose clip each Put sets
   std::vector<XRectangle> clip_;
   std::size_t maxClipRects_ = 0;  // the most a request can carry

@@ -52,8 +52,8 @@ ScreenMetrics HeadlessServices::Screen() {
   return ScreenMetrics{static_cast<float>(options_.Width * 15), static_cast<float>(options_.Height * 15), 15, 15};
 }
 
-Canvas& HeadlessServices::ShowSaverWindow(std::function<void()> onClick) {
-  if (!window_) window_ = std::make_unique<Canvas>(options_.Width, options_.Height);
+render::Canvas& HeadlessServices::ShowSaverWindow(std::function<void()> onClick) {
+  if (!window_) window_ = std::make_unique<render::Canvas>(options_.Width, options_.Height);
   onClick_ = std::move(onClick);
   windowShown_ = true;
   return *window_;

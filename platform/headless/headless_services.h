@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/random.h"
+#include "render/canvas.h"
+#include "core/random.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -69,7 +69,7 @@ class HeadlessServices : public Services {
   ScreenMetrics Screen() override;
   PixelExtent SaverWindowSize() override { return {options_.Width, options_.Height}; }
   void SetMousePointer(MousePointer pointer) override { pointers_.push_back(pointer); }
-  Canvas& ShowSaverWindow(std::function<void()> onClick) override;
+  render::Canvas& ShowSaverWindow(std::function<void()> onClick) override;
   void UnloadSaverWindow() override { windowShown_ = false; }
   void ShowSettingsDialog(settings::DialogModel& model, const SaveHandler& onSave) override;
 
@@ -80,7 +80,7 @@ class HeadlessServices : public Services {
   const std::vector<MousePointer>& Pointers() const { return pointers_; }
   const std::vector<std::string>& DialogErrors() const { return dialogErrors_; }
   bool WindowShown() const { return windowShown_; }
-  Canvas* Window() { return window_.get(); }
+  render::Canvas* Window() { return window_.get(); }
   std::uint64_t EventPumps() const { return pumps_; }
 
  private:
@@ -88,8 +88,8 @@ class HeadlessServices : public Services {
 
   Options options_;
   double now_;
-  UniformRandom random_;
-  std::unique_ptr<Canvas> window_;
+  core::UniformRandom random_;
+  std::unique_ptr<render::Canvas> window_;
   std::function<void()> onClick_;
   bool windowShown_ = false;
   std::vector<double> clicks_;

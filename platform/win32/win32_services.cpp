@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "platform/canvas.h"
-#include "platform/random.h"
+#include "render/canvas.h"
+#include "core/random.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/cover_window.h"
 #include "platform/win32/instance_mutex.h"
 #include "platform/win32/pointers.h"
 #include "platform/win32/process_time.h"
 #include "platform/win32/processors.h"
-#include "platform/win32/saver_window.h"
+#include "platform/win32/win32_saver_window.h"
 #include "platform/win32/settings_form.h"
 #include "platform/win32/text.h"
 #include "platform/win32/units.h"
@@ -157,7 +157,7 @@ class Win32Services final : public Services {
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
 
-  Canvas& ShowSaverWindow(std::function<void()> onClick) override {
+  render::Canvas& ShowSaverWindow(std::function<void()> onClick) override {
     onClick_ = std::move(onClick);
     if (saver_) return *canvas_;
     // The primary screen is the one whose top left corner is the origin.
@@ -165,7 +165,7 @@ class Win32Services final : public Services {
     const int h = GetSystemMetrics(SM_CYSCREEN);
     // The canvas outlives an unloaded window, so that a reference to it stays valid; a new
     // window clears it to its own size as a newly loaded form is.
-    if (!canvas_) canvas_ = std::make_unique<Canvas>(w, h);
+    if (!canvas_) canvas_ = std::make_unique<render::Canvas>(w, h);
     else canvas_->Resize(w, h);
     // The other monitors first, so that where one overlaps the primary the saver is on top.
     for (const MonitorRect& m : CoverRects(Monitors())) {
@@ -225,8 +225,8 @@ class Win32Services final : public Services {
   std::string command_;
   std::string appPath_;
   Pointers pointers_;
-  UniformRandom random_;
-  std::unique_ptr<Canvas> canvas_;
+  core::UniformRandom random_;
+  std::unique_ptr<render::Canvas> canvas_;
   std::unique_ptr<SaverWindow> saver_;
   std::vector<std::unique_ptr<CoverWindow>> covers_;
   std::function<void()> onClick_;

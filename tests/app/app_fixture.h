@@ -61,9 +61,9 @@ struct StopAfter {
   explicit StopAfter(long long frames) : Frames(frames) {}
   long long Frames;
   long long Seen = 0;
-  std::function<void(app::RunState&, platform::Canvas&)> Each;
+  std::function<void(app::RunState&, render::Canvas&)> Each;
   app::FrameObserver Observer(platform::Services& rt) {
-    return [this, &rt](app::RunState& st, platform::Canvas& w) {
+    return [this, &rt](app::RunState& st, render::Canvas& w) {
       ++Seen;
       if (Each) Each(st, w);
       if (Seen >= Frames) rt.End(0);

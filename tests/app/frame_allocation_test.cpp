@@ -11,7 +11,7 @@
 
 #include "app/run_cycle.h"
 #include "platform/headless/headless_services.h"
-#include "render/saver_window.h"
+#include "app/saver_form.h"
 #include "sim/numeric.h"
 #include "sim/spawn.h"
 #include "tests/support/allocation_counter.h"
@@ -44,8 +44,8 @@ TEST_P(NoAllocationPerFrame, OnceTheRunHasStarted) {
   options.Width = 640;
   options.Height = 480;
   platform::HeadlessServices rt(options);
-  platform::Canvas& window = rt.ShowSaverWindow({});
-  render::InitSaverWindow(window);
+  render::Canvas& window = rt.ShowSaverWindow({});
+  app::InitSaverWindow(window);
 
   RunState st;
   st.W.S.ParticleMax = 599;

@@ -26,7 +26,7 @@ struct FrameRecord {
   std::uint64_t Inside;
 };
 
-std::uint64_t StateHash(const app::RunState& st, const platform::Canvas& window) {
+std::uint64_t StateHash(const app::RunState& st, const render::Canvas& window) {
   Hash h;
   const sim::World& w = st.W;
   h.Add(w.S.ParticleMax);
@@ -64,7 +64,7 @@ constexpr int Width = 240;
 constexpr int Height = 180;
 
 // Runs the program for the case's frames and records each of them.
-std::vector<FrameRecord> Record(const RunCase& rc, bool fps, const platform::Rect& box,
+std::vector<FrameRecord> Record(const RunCase& rc, bool fps, const render::Rect& box,
                                 int& runs, int& boxesDrawn) {
   TempFolder dir;
   platform::HeadlessServices::Options o;
@@ -80,7 +80,7 @@ std::vector<FrameRecord> Record(const RunCase& rc, bool fps, const platform::Rec
   runs = 0;
   boxesDrawn = 0;
   mo.AfterSpawn = [&](app::RunState&) { ++runs; };
-  mo.AfterFrame = [&](app::RunState& st, platform::Canvas& window) {
+  mo.AfterFrame = [&](app::RunState& st, render::Canvas& window) {
     Hash outside, inside;
     for (int y = 0; y < Height; ++y) {
       for (int x = 0; x < Width; ++x) {
@@ -90,7 +90,7 @@ std::vector<FrameRecord> Record(const RunCase& rc, bool fps, const platform::Rec
     }
     if (fps && st.FadeLevel < 500) {
       // The box the frame drew is the one compared: the figures never outgrow it here.
-      const platform::Rect drawn = render::FpsBox(Width, Height, render::FpsText(st.Fps));
+      const render::Rect drawn = render::FpsBox(Width, Height, render::FpsText(st.Fps));
       EXPECT_TRUE(drawn.X == box.X && drawn.Y == box.Y && drawn.W == box.W && drawn.H == box.H);
       if (window.Pixel(box.X, box.Y) == render::FpsBoxColour) ++boxesDrawn;
     }
@@ -105,7 +105,7 @@ class FrameRateRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(FrameRateRun, DiffersFromARunWithoutOnlyInsideTheBox) {
   const RunCase& rc = GetParam();
-  const platform::Rect box = render::FpsBox(Width, Height, {"", ""});
+  const render::Rect box = render::FpsBox(Width, Height, {"", ""});
   int runsPlain = 0, runsFps = 0, boxesPlain = 0, boxesFps = 0;
   const std::vector<FrameRecord> plain = Record(rc, false, box, runsPlain, boxesPlain);
   const std::vector<FrameRecord> withFps = Record(rc, true, box, runsFps, boxesFps);

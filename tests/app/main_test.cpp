@@ -249,7 +249,7 @@ TEST(Main, ClickShowsTheHourglassAndEndsHalfASecondLater) {
   rt.ClickAt(clickAt);
   long long framesAfterClick = 0;
   app::MainOptions mo;
-  mo.AfterFrame = [&](app::RunState&, platform::Canvas&) {
+  mo.AfterFrame = [&](app::RunState&, render::Canvas&) {
     if (rt.Now() > clickAt) ++framesAfterClick;
   };
   EXPECT_EQ(RunMain(rt, mo), 0);
@@ -292,7 +292,7 @@ TEST(Main, TheSaversThreadsAreTheProcessorsTheRunTimeCounts) {
     HeadlessServices rt(o);
     app::MainOptions mo;
     int threads = 0;
-    mo.AfterFrame = [&](app::RunState&, platform::Canvas&) {
+    mo.AfterFrame = [&](app::RunState&, render::Canvas&) {
       threads = sim::FrameWorkers().Threads();
       rt.End(0);
     };

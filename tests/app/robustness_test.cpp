@@ -51,8 +51,8 @@ TEST(PopulationMemory, CountsEveryRecordAndTrail) {
   sim::World w;
   w.S = Counts(99, 999);
   sim::CreatePopulation(w);
-  platform::Canvas surface(100, 100);
-  struct HalfDraws : platform::RandomSource {
+  render::Canvas surface(100, 100);
+  struct HalfDraws : core::RandomSource {
     float Rnd() override { return 0.5f; }
   } rnd;
   sim::Spawn(w, surface, rnd);
@@ -235,7 +235,7 @@ class ThreadsRefused : public ::testing::Test {
   struct Outcome {
     int status = -1;
     std::vector<sim::Particle> particles;
-    std::vector<platform::Colour> pixels;
+    std::vector<render::Colour> pixels;
     std::vector<std::string> warnings;
   };
 
@@ -257,7 +257,7 @@ class ThreadsRefused : public ::testing::Test {
     Outcome out;
     app::MainOptions mo;
     long long seen = 0;
-    mo.AfterFrame = [&](app::RunState& st, platform::Canvas& w) {
+    mo.AfterFrame = [&](app::RunState& st, render::Canvas& w) {
       if (++seen < 60) return;
       out.particles.assign(st.W.Particles.begin(), st.W.Particles.begin() + (st.W.S.ParticleMax + 1));
       out.pixels = w.Pixels();

@@ -15,7 +15,7 @@ TEST(FadeColour, GreyLevelsOfTheBrightening) {
     int level, grey;
   } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {5, 3}, {250, 128}, {498, 255}, {499, 255}, {500, 255}};
   for (const Case& c : cases) {
-    EXPECT_EQ(app::FadeColour(static_cast<std::int16_t>(c.level)), platform::RGB(c.grey, c.grey, c.grey))
+    EXPECT_EQ(app::FadeColour(static_cast<std::int16_t>(c.level)), render::RGB(c.grey, c.grey, c.grey))
         << "FadeLevel " << c.level;
   }
 }
@@ -31,14 +31,14 @@ class RecordingServices : public HeadlessServices {
       backgrounds.push_back(Window()->BackColor());
     HeadlessServices::DoEvents();
   }
-  std::vector<platform::Colour> backgrounds;
+  std::vector<render::Colour> backgrounds;
 };
 
 struct RunRecord {
   std::vector<int> fadeLevels;          // FadeLevel after each frame
   std::vector<int> runStarts;           // frame count at each spawn
   std::vector<std::vector<int>> collisionPhases;
-  std::vector<platform::Colour> spawnBackgrounds;
+  std::vector<render::Colour> spawnBackgrounds;
   std::vector<int> spawnedCounts;
 };
 
@@ -56,7 +56,7 @@ RunRecord RunFrames(RecordingServices& rt, long long frames,
     r.spawnedCounts.push_back(st.W.S.ParticleMax + 1);
     if (onSpawn) onSpawn(st, static_cast<int>(r.runStarts.size()));
   };
-  mo.AfterFrame = [&](app::RunState& st, platform::Canvas&) {
+  mo.AfterFrame = [&](app::RunState& st, render::Canvas&) {
     r.fadeLevels.push_back(st.FadeLevel);
     if (++seen >= frames) rt.End(0);
   };
@@ -123,15 +123,15 @@ TEST(RunCycle, FadeOutStepsDownToGreyThreeWhichTheNextRunKeeps) {
   RecordingServices rt(o);
   const RunRecord r = RunFrames(rt, 501);
   ASSERT_EQ(r.spawnBackgrounds.size(), 2u);
-  EXPECT_EQ(r.spawnBackgrounds[0], platform::RGB(0, 0, 0));
-  EXPECT_EQ(r.spawnBackgrounds[1], platform::RGB(3, 3, 3));
+  EXPECT_EQ(r.spawnBackgrounds[0], render::RGB(0, 0, 0));
+  EXPECT_EQ(r.spawnBackgrounds[1], render::RGB(3, 3, 3));
 
   // The fade-out pumps once per step right after setting the colour: 100 steps, 255 (from 256),
   // 253, ..., 5, 3. Find them as the run of pumps that follows the last brightening frame.
-  std::vector<platform::Colour> expected;
+  std::vector<render::Colour> expected;
   for (int level = 500; level > 0; level -= 5) expected.push_back(app::FadeColour(static_cast<std::int16_t>(level)));
-  ASSERT_EQ(expected.front(), platform::RGB(255, 255, 255));
-  ASSERT_EQ(expected.back(), platform::RGB(3, 3, 3));
+  ASSERT_EQ(expected.front(), render::RGB(255, 255, 255));
+  ASSERT_EQ(expected.back(), render::RGB(3, 3, 3));
   auto it = std::search(rt.backgrounds.begin(), rt.backgrounds.end(), expected.begin(), expected.end());
   EXPECT_NE(it, rt.backgrounds.end());
 }
@@ -204,10 +204,10 @@ TEST(RunCycle, SameSeedGivesTheSameRunBitForBit) {
     o.Height = 240;
     RecordingServices rt(o);
     std::vector<sim::Particle> last;
-    std::vector<platform::Colour> pixels;
+    std::vector<render::Colour> pixels;
     app::MainOptions mo;
     long long seen = 0;
-    mo.AfterFrame = [&](app::RunState& st, platform::Canvas& w) {
+    mo.AfterFrame = [&](app::RunState& st, render::Canvas& w) {
       if (++seen < 200) return;
       last.assign(st.W.Particles.begin(), st.W.Particles.begin() + (st.W.S.ParticleMax + 1));
       pixels = w.Pixels();

@@ -30,7 +30,7 @@ struct Picture {
 
 // The characters of one line of the box, '?' for a cell that is no glyph; empty when a cell
 // is not made of the box's two colours.
-bool ReadLine(const Picture& pic, const platform::Rect& box, int cell, int line, std::string& out) {
+bool ReadLine(const Picture& pic, const render::Rect& box, int cell, int line, std::string& out) {
   const std::string known = "0123456789FPSCU:.%- ";
   const int top = box.Y + (render::BoxMargin + line * render::LineAdvance) * cell;
   for (int i = 0;; ++i) {
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   const int cell = render::FpsCellSize(pic.W, pic.H);
   // The box's left, top and height do not depend on the text; its width at least holds ten
   // characters, which is all that is read.
-  const platform::Rect box = render::FpsBox(pic.W, pic.H, {"", ""});
+  const render::Rect box = render::FpsBox(pic.W, pic.H, {"", ""});
   std::string lines[2];
   for (int line = 0; line < 2; ++line) {
     if (!ReadLine(pic, box, cell, line, lines[line])) {

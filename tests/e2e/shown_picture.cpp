@@ -16,14 +16,14 @@
 #include <random>
 #include <string>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/fltk/pixel_format.h"
 #include "platform/fltk/server_image.h"
 
 namespace {
 
-using platform::Canvas;
-using platform::Colour;
+using render::Canvas;
+using render::Colour;
 
 struct Frames {
   Display* display;
@@ -89,7 +89,7 @@ bool Run(const Frames& f, bool tryShared, bool lend) {
     const int kind = frame % 10;
     if (kind == 7) {
       // The brighten and the fade: a new background repaints everything.
-      canvas.SetBackColor(platform::RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255)));
+      canvas.SetBackColor(render::RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255)));
     } else {
       canvas.Cls();
     }
@@ -101,10 +101,10 @@ bool Run(const Frames& f, bool tryShared, bool lend) {
         canvas.SetDrawWidth(uniform(0, 20) == 0 ? uniform(4, 40) : uniform(1, 3));
         canvas.PSet(static_cast<float>(uniform(-20, f.width + 20)),
                     static_cast<float>(uniform(-20, f.height + 20)),
-                    platform::RGB(uniform(32, 255), uniform(32, 255), uniform(32, 255)));
+                    render::RGB(uniform(32, 255), uniform(32, 255), uniform(32, 255)));
       }
     }
-    if (kind == 5) canvas.FillRect(platform::Rect{0, f.height - 30, 90, 30}, 0);
+    if (kind == 5) canvas.FillRect(render::Rect{0, f.height - 30, 90, 30}, 0);
     // As the saver's windows take and send it.
     image->Put(f.window, gc, canvas,
                canvas.TakeDamage(platform::fltk::ServerImage::DamageGapTiles,

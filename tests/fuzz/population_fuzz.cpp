@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   app::RunState st;
   st.W.Particles = particles;
   st.W.S.ParticleMax = static_cast<std::int16_t>(static_cast<int>(particles.size()) - 1);
-  platform::Canvas window(2, 2);
+  render::Canvas window(2, 2);
   std::vector<bool> again;
   std::vector<sim::Particle> back;
   try {

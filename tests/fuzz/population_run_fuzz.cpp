@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     st.W.S.ParticleMax = static_cast<std::int16_t>(static_cast<int>(population.size()) - 1);
     st.W.TotalMass = total;
   };
-  mo.AfterFrame = [&](app::RunState& st, platform::Canvas& window) {
+  mo.AfterFrame = [&](app::RunState& st, render::Canvas& window) {
     if (auto bad = tools::FirstNonFinite(st, window)) {
       fuzz::Require(false, *bad + " after frame " + std::to_string(seen + 1));
     }

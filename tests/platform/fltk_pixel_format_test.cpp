@@ -14,12 +14,12 @@ namespace {
 struct LayoutCase {
   const char* Name;
   PixelLayout Layout;
-  Colour In;
+  render::Colour In;
   std::vector<std::uint8_t> Out;  // the bytes of one pixel, as the image holds them
 };
 
 // R=0x12, G=0x34, B=0x56 unless said otherwise.
-constexpr Colour Sample = 0x12u | (0x34u << 8) | (0x56u << 16);
+constexpr render::Colour Sample = 0x12u | (0x34u << 8) | (0x56u << 16);
 
 TEST(PixelFormatTest, ColoursLandInTheVisualsChannelsAndBytes) {
   const LayoutCase cases[] = {
@@ -44,7 +44,7 @@ TEST(PixelFormatTest, ColoursLandInTheVisualsChannelsAndBytes) {
     ASSERT_TRUE(PixelConverter::Supported(c.Layout)) << c.Name;
     const PixelConverter converter(c.Layout);
     // Three pixels in a row, so that a wrong stride shows as well as a wrong pixel.
-    const Colour row[3] = {0, c.In, 0xFFFFFF};
+    const render::Colour row[3] = {0, c.In, 0xFFFFFF};
     std::vector<std::uint8_t> out(3 * c.Out.size() + 1, 0xEE);
     converter.ConvertRow(row, 3, out.data());
     const std::vector<std::uint8_t> middle(out.begin() + c.Out.size(),
@@ -66,7 +66,7 @@ TEST(PixelFormatTest, EveryColourOfEveryChannelMatchesTheMaskArithmetic) {
   };
   for (const PixelLayout& layout : layouts) {
     const PixelConverter converter(layout);
-    std::vector<Colour> row;
+    std::vector<render::Colour> row;
     for (std::uint32_t v = 0; v < 256; ++v) row.push_back(v | ((255 - v) << 8) | ((v ^ 0x5A) << 16));
     std::vector<std::uint8_t> out(row.size() * 4);
     converter.ConvertRow(row.data(), static_cast<int>(row.size()), out.data());

@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "render/saver_window.h"
+#include "app/saver_form.h"
 #include "sim/numeric.h"
 
 namespace render {
@@ -17,7 +17,7 @@ struct Scale {
   float Left, Top, Width, Height;
 };
 
-Scale Read(const platform::Canvas& c) {
+Scale Read(const render::Canvas& c) {
   return {c.ScaleLeft(), c.ScaleTop(), c.ScaleWidth(), c.ScaleHeight()};
 }
 
@@ -32,7 +32,7 @@ sim::CameraValues Bounds(float minX, float maxX, float minY, float maxY) {
 
 class ViewportTest : public ::testing::Test {
  protected:
-  ViewportTest() : window(1024, 768) { InitSaverWindow(window); }
+  ViewportTest() : window(1024, 768) { app::InitSaverWindow(window); }
 
   void SetPreviousScale(float width, float height) {
     window.SetScaleLeft(-123);
@@ -41,7 +41,7 @@ class ViewportTest : public ::testing::Test {
     window.SetScaleHeight(height);
   }
 
-  platform::Canvas window;
+  render::Canvas window;
 };
 
 TEST_F(ViewportTest, AllParticlesAtOnePointGiveTheMinimumBoxWidenedTo4By3) {

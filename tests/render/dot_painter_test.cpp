@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "render/draw_frame.h"
-#include "render/saver_window.h"
-#include "sim/thread_pool.h"
+#include "app/saver_form.h"
+#include "core/thread_pool.h"
 
 namespace render {
 namespace {
 
-using platform::Canvas;
-using platform::Colour;
+using render::Canvas;
+using render::Colour;
 
 // One call pair of the frame renderer: the pen width, then a dot.
 struct DotCall {
@@ -88,7 +88,7 @@ void Sequential(Canvas& c, const std::vector<DotCall>& calls) {
 }
 
 // Each call pair an item of its own, or items of up to three pairs (one width, then dots).
-void Painted(Canvas& c, DotPainter& painter, sim::ThreadPool* pool,
+void Painted(Canvas& c, DotPainter& painter, core::ThreadPool* pool,
              const std::vector<DotCall>& calls, std::size_t perItem) {
   const std::size_t items = (calls.size() + perItem - 1) / perItem;
   painter.Paint(c, pool, items, perItem, [&](std::size_t item, DotPainter::Pen& pen) {
@@ -119,7 +119,7 @@ Canvas MakeCanvas(int width, int height, Colour back, bool userScale) {
   return c;
 }
 
-bool SameRects(const std::vector<platform::Rect>& a, const std::vector<platform::Rect>& b) {
+bool SameRects(const std::vector<render::Rect>& a, const std::vector<render::Rect>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& p, const auto& q) {
     return p.X == q.X && p.Y == q.Y && p.W == q.W && p.H == q.H;
   });
@@ -153,7 +153,7 @@ TEST_P(ParallelPainter, PaintsWhatTheCanvasPaintsDotByDot) {
   const Colour back = static_cast<Colour>(gen());
 
   for (int threads = 1; threads <= MostThreads(); ++threads) {
-    sim::ThreadPool pool(threads);
+    core::ThreadPool pool(threads);
     // Whole frames, and frames painted a few items at a time; items of one dot and of three.
     for (std::size_t chunk : {DotPainter::DefaultChunkDots, std::size_t{37}}) {
       for (std::size_t perItem : {std::size_t{1}, std::size_t{3}}) {
@@ -196,13 +196,13 @@ INSTANTIATE_TEST_SUITE_P(
 // below its minimum it paints on the calling thread alone.
 TEST(ParallelPainter, UsesAPoolThatStartedFewerThreadsAndPaintsSmallFramesAlone) {
   int started = 0;
-  sim::ThreadStarter refuseAfterTwo = [&](std::function<void()> work) {
+  core::ThreadStarter refuseAfterTwo = [&](std::function<void()> work) {
     if (++started > 2) {
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     }
     return std::thread(std::move(work));
   };
-  sim::ThreadPool pool(8, refuseAfterTwo);
+  core::ThreadPool pool(8, refuseAfterTwo);
   ASSERT_EQ(pool.Threads(), 3);
   std::mt19937 gen(5);
   const std::vector<DotCall> frame = RandomFrame(gen, 900, 700, 3000);
@@ -251,14 +251,14 @@ TEST(ParallelPainter, DrawFrameGivesTheSequentialFrame) {
   platform::ScreenMetrics screen;
   screen.Width = 1024 * 15;
   screen.Height = 768 * 15;
-  sim::ThreadPool pool(4);
+  core::ThreadPool pool(4);
   for (bool merge : {true, false}) {
     for (bool centre : {false, true}) {
       SCOPED_TRACE(std::string(merge ? "merge pen" : "copy pen") + (centre ? ", centred" : ""));
       w.S.CenterCamera = centre ? -1 : 0;
       Canvas expected(1024, 768), actual(1024, 768);
       for (Canvas* c : {&expected, &actual}) {
-        InitSaverWindow(*c);
+        app::InitSaverWindow(*c);
         c->SetMergePen(merge);
         c->SetBackColor(0x00203040);
       }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/services.h"
 #include "render/draw_frame.h"
 #include "sim/numeric.h"
@@ -26,7 +26,7 @@ int Component(double v) {
   return static_cast<int>(sim::RoundHalfEven(v));
 }
 
-void ReferenceFrame(platform::Canvas& Window, const platform::ScreenMetrics& screen,
+void ReferenceFrame(render::Canvas& Window, const platform::ScreenMetrics& screen,
                     const sim::World& w, float CenterX, float CenterY) {
   const double high = static_cast<double>(screen.Height) / screen.TwipsPerPixelY;
   const double wide = static_cast<double>(screen.Width) / screen.TwipsPerPixelX;
@@ -56,7 +56,7 @@ void ReferenceFrame(platform::Canvas& Window, const platform::ScreenMetrics& scr
     if (pen > 32000.0f) pen = 32000.0f;
     Window.SetDrawWidth(pen);
     auto dot = [&](std::int16_t c) { return Component(static_cast<float>(c) * DimFactor); };
-    const platform::Colour dotColour = platform::RGB(dot(P.Red), dot(P.Green), dot(P.Blue));
+    const render::Colour dotColour = render::RGB(dot(P.Red), dot(P.Green), dot(P.Blue));
     if (w.S.TailTrail != 0) {
       const std::int16_t tailMax = w.S.TailMax;
       for (int k = tailMax; k >= 0; --k) {
@@ -64,8 +64,8 @@ void ReferenceFrame(platform::Canvas& Window, const platform::ScreenMetrics& scr
         auto trail = [&](std::int16_t c) {
           return Component(((static_cast<double>(c) / tailMax) * age) * DimFactor);
         };
-        const platform::Colour colour =
-            tailMax == 0 ? dotColour : platform::RGB(trail(P.Red), trail(P.Green), trail(P.Blue));
+        const render::Colour colour =
+            tailMax == 0 ? dotColour : render::RGB(trail(P.Red), trail(P.Green), trail(P.Blue));
         const sim::TrailPoint& t = P.Trail[static_cast<std::size_t>(k)];
         Window.PSet(OffsetX + t.X, OffsetY + t.Y, colour);
       }
@@ -139,11 +139,11 @@ TEST_P(DrawFrameOrder, GivesThePixelsOfThePlainRule) {
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const sim::World w = Population(c, seed);
-    platform::Canvas expected(c.width, c.height);
-    platform::Canvas actual(c.width, c.height);
-    for (platform::Canvas* window : {&expected, &actual}) {
+    render::Canvas expected(c.width, c.height);
+    render::Canvas actual(c.width, c.height);
+    for (render::Canvas* window : {&expected, &actual}) {
       window->SetMergePen(c.mergePen);
-      window->SetBackColor(platform::RGB(3, 3, 3));
+      window->SetBackColor(render::RGB(3, 3, 3));
       if (c.stretched) {
         window->SetScaleLeft(-100.5f);
         window->SetScaleTop(-40.25f);

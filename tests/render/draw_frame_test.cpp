@@ -12,14 +12,14 @@
 #include <ostream>
 #include <vector>
 
-#include "render/saver_window.h"
+#include "app/saver_form.h"
 #include "sim/numeric.h"
 
 namespace render {
 namespace {
 
-using platform::Colour;
-using platform::RGB;
+using render::Colour;
+using render::RGB;
 
 Colour Grey(int g) { return RGB(g, g, g); }
 
@@ -38,13 +38,13 @@ float MassForPixelSize(float size) {
 }
 
 // The pixels of the window that are not the background, as a mask in row order.
-std::vector<bool> Mask(const platform::Canvas& c) {
+std::vector<bool> Mask(const render::Canvas& c) {
   std::vector<bool> mask;
   for (Colour p : c.Pixels()) mask.push_back(p != c.BackColor());
   return mask;
 }
 
-int CountMarked(const platform::Canvas& c) {
+int CountMarked(const render::Canvas& c) {
   int n = 0;
   for (bool b : Mask(c)) n += b;
   return n;
@@ -52,7 +52,7 @@ int CountMarked(const platform::Canvas& c) {
 
 class DrawFrameTest : public ::testing::Test {
  protected:
-  DrawFrameTest() : window(1024, 768) { InitSaverWindow(window); }
+  DrawFrameTest() : window(1024, 768) { app::InitSaverWindow(window); }
 
   // Adds a particle whose dot is `size` pixels across in the pixel scale of a full-screen window.
   sim::Particle& Add(float x, float y, float size, std::int16_t r, std::int16_t g,
@@ -74,7 +74,7 @@ class DrawFrameTest : public ::testing::Test {
     DrawFrame(window, screen, world, centerX, centerY);
   }
 
-  platform::Canvas window;
+  render::Canvas window;
   platform::ScreenMetrics screen{1024 * 15, 768 * 15, 15, 15};
   sim::World world;
   float centerX = 0;
@@ -105,7 +105,7 @@ TEST_P(DrawFramePen, FollowsThePixelSizeAndDimsBelowOnePixel) {
   if (s.Pen > 8) return;  // dots that cover the window have no colour or shape of their own
   EXPECT_EQ(window.Pixel(100, 100), Grey(s.TrailGrey));
   // The dot is the canvas's own dot of that pen width, at the particle's position.
-  platform::Canvas reference(1024, 768);
+  render::Canvas reference(1024, 768);
   reference.SetDrawWidth(s.Pen);
   reference.PSet(100, 100, 0xFFFFFF);
   reference.PSet(100, 300, 0xFFFFFF);
@@ -249,7 +249,7 @@ TEST_P(DrawFrameTrail, FadesLinearlyFromTheDotColourToTheFloor) {
     EXPECT_EQ(window.Pixel(100 + 100 * k, 100), t.Expected[k]) << "trail point " << k;
   }
   // Trail points use the particle's own pen.
-  platform::Canvas reference(1024, 768);
+  render::Canvas reference(1024, 768);
   reference.SetDrawWidth(window.DrawWidth());
   for (int k = 0; k <= 4; ++k) reference.PSet(100.0f + 100.0f * k, 100.0f, 0xFFFFFF);
   reference.PSet(600, 600, 0xFFFFFF);

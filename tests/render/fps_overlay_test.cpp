@@ -101,7 +101,7 @@ TEST(FpsFont, EveryCharacterTheBoxWritesHasADistinctGlyph) {
 
 // Reads the text back from the pixels: the character whose glyph matches the lit cells at
 // each position of a line, '?' where none does.
-std::string ReadLine(const platform::Canvas& c, const platform::Rect& box, int cell, int line, int chars) {
+std::string ReadLine(const render::Canvas& c, const render::Rect& box, int cell, int line, int chars) {
   std::string out;
   const std::string known = "0123456789FPSCU:.%- ";
   for (int i = 0; i < chars; ++i) {
@@ -111,7 +111,7 @@ std::string ReadLine(const platform::Canvas& c, const platform::Rect& box, int c
     for (int r = 0; r < GlyphRows; ++r) {
       for (int col = 0; col < GlyphColumns; ++col) {
         // Every pixel of a cell must agree.
-        const platform::Colour first = c.Pixel(left + col * cell, top + r * cell);
+        const render::Colour first = c.Pixel(left + col * cell, top + r * cell);
         for (int dy = 0; dy < cell; ++dy) {
           for (int dx = 0; dx < cell; ++dx) {
             if (c.Pixel(left + col * cell + dx, top + r * cell + dy) != first) return out + "!";
@@ -145,7 +145,7 @@ class FpsPaint : public ::testing::TestWithParam<PaintCase> {};
 
 TEST_P(FpsPaint, WritesTheFiguresInTheBottomLeftCornerAndTouchesNothingElse) {
   const PaintCase& pc = GetParam();
-  platform::Canvas c(pc.width, pc.height);
+  render::Canvas c(pc.width, pc.height);
   c.SetBackColor(0x030303);
   // Particles everywhere, the corner too, with the saver's merge pen and, for the camera
   // modes, a user scale: neither may move or tint the box.
@@ -160,9 +160,9 @@ TEST_P(FpsPaint, WritesTheFiguresInTheBottomLeftCornerAndTouchesNothingElse) {
   for (int i = 0; i < 4000; ++i) {
     const float x = c.ScaleLeft() + c.ScaleWidth() * static_cast<float>((i * 37) % 1000) / 1000.0f;
     const float y = c.ScaleTop() + c.ScaleHeight() * static_cast<float>((i * 91) % 997) / 997.0f;
-    c.PSet(x, y, 0x4080C0u + static_cast<platform::Colour>(i % 64));
+    c.PSet(x, y, 0x4080C0u + static_cast<render::Colour>(i % 64));
   }
-  const std::vector<platform::Colour> before = c.Pixels();
+  const std::vector<render::Colour> before = c.Pixels();
   c.TakeDamage();
 
   FrameRateMeter m;
@@ -173,7 +173,7 @@ TEST_P(FpsPaint, WritesTheFiguresInTheBottomLeftCornerAndTouchesNothingElse) {
 
   const int cell = FpsCellSize(pc.width, pc.height);
   EXPECT_EQ(cell, pc.cell);
-  const platform::Rect box = FpsBox(pc.width, pc.height, FpsText(m));
+  const render::Rect box = FpsBox(pc.width, pc.height, FpsText(m));
   // In the bottom left corner, inside the picture, the same distance from both edges.
   EXPECT_EQ(box.X, BoxMargin * cell);
   EXPECT_EQ(box.Y + box.H, pc.height - BoxMargin * cell);
@@ -186,7 +186,7 @@ TEST_P(FpsPaint, WritesTheFiguresInTheBottomLeftCornerAndTouchesNothingElse) {
   for (int y = 0; y < pc.height; ++y) {
     for (int x = 0; x < pc.width; ++x) {
       const bool inside = x >= box.X && x < box.X + box.W && y >= box.Y && y < box.Y + box.H;
-      const platform::Colour p = c.Pixel(x, y);
+      const render::Colour p = c.Pixel(x, y);
       if (!inside) {
         ASSERT_EQ(p, before[static_cast<std::size_t>(y) * pc.width + x]) << x << ", " << y;
       } else {
@@ -199,7 +199,7 @@ TEST_P(FpsPaint, WritesTheFiguresInTheBottomLeftCornerAndTouchesNothingElse) {
 
   // What a backend is told covers the box, and the next frame's clear leaves none of it.
   std::vector<std::uint8_t> damaged(before.size(), 0);
-  for (const platform::Rect& r : c.TakeDamage()) {
+  for (const render::Rect& r : c.TakeDamage()) {
     for (int y = r.Y; y < r.Y + r.H; ++y) {
       for (int x = r.X; x < r.X + r.W; ++x) damaged[static_cast<std::size_t>(y) * pc.width + x] = 1;
     }
@@ -210,7 +210,7 @@ TEST_P(FpsPaint, WritesTheFiguresInTheBottomLeftCornerAndTouchesNothingElse) {
     }
   }
   c.Cls();
-  for (platform::Colour p : c.Pixels()) ASSERT_EQ(p, 0x030303u);
+  for (render::Colour p : c.Pixels()) ASSERT_EQ(p, 0x030303u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PaintCase>& info) { return std::string(info.param.name); });
 
 TEST(FpsPaint, ATinyPictureGetsTheBoxClippedNotAFault) {
-  platform::Canvas c(20, 12);
+  render::Canvas c(20, 12);
   c.SetBackColor(0x808080);
   FrameRateMeter m;
   DrawFpsOverlay(c, m);
@@ -233,7 +233,7 @@ TEST(FpsPaint, ATinyPictureGetsTheBoxClippedNotAFault) {
   EXPECT_EQ(c.Pixel(19, 0), FpsBoxColour);
   EXPECT_EQ(c.Pixel(1, 9), 0x808080u);
   EXPECT_EQ(c.Pixel(2, 10), 0x808080u);
-  platform::Canvas empty(0, 0);
+  render::Canvas empty(0, 0);
   DrawFpsOverlay(empty, m);
   EXPECT_TRUE(empty.Pixels().empty());
 }

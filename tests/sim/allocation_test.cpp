@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "sim/gravity.h"
 #include "sim/merge.h"
 #include "sim/numeric.h"
-#include "sim/thread_pool.h"
+#include "core/thread_pool.h"
 #include "sim_test_support.h"
 #include "tests/support/allocation_counter.h"
 
@@ -71,7 +71,7 @@ TEST_F(NoAllocation, GravityOnAnyThreadCountOnceTheSizeHasBeenSeen) {
 }
 
 TEST_F(NoAllocation, MergingOnceTheSizeHasBeenSeen) {
-  platform::Canvas surface(4, 4);
+  render::Canvas surface(4, 4);
   test::CountingPump pump;
   World first = Crowd(1500, 2);
   MergeCollisions(first, surface, pump);  // sizes the grid and the candidate list
@@ -85,7 +85,7 @@ TEST_F(NoAllocation, MergingOnceTheSizeHasBeenSeen) {
 // the pool's workers too, where the gravity passes run.
 TEST_F(NoAllocation, TheCounterCounts) {
   EXPECT_GT(AllocationsOf([] { World w = Crowd(10, 4); }), 0);
-  ThreadPool pool(3);
+  core::ThreadPool pool(3);
   std::vector<std::unique_ptr<int>> kept(3);
   auto job = [&](int part) {
     if (part != 0) kept[static_cast<std::size_t>(part)] = std::make_unique<int>(part);

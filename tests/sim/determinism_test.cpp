@@ -12,8 +12,8 @@
 #include <string>
 
 #include "tests/support/fnv_hash.h"
-#include "platform/canvas.h"
-#include "platform/random.h"
+#include "render/canvas.h"
+#include "core/random.h"
 #include "sim/gravity.h"
 #include "sim/merge.h"
 #include "sim/motion.h"
@@ -26,7 +26,7 @@ namespace {
 
 using test::CountingPump;
 
-using platform::SeededRandom;
+using core::SeededRandom;
 
 using testsupport::Hash;
 
@@ -66,7 +66,7 @@ TEST_P(Determinism, StateAfterFramesFromAFixedSeedIsUnchanged) {
   w.S = run.s;
   CreatePopulation(w);
   w.TotalMass = 0;
-  platform::Canvas surface(1, 1);
+  render::Canvas surface(1, 1);
   surface.SetScaleWidth(1920);
   surface.SetScaleHeight(1080);
   SeededRandom rnd(43210.5f);

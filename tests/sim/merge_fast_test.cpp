@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "sim/collision.h"
 #include "sim/merge.h"
 #include "sim/numeric.h"
@@ -55,10 +55,10 @@ struct PassResult {
   int finalDrawWidth;
 };
 
-template <void (*Pass)(World&, platform::Canvas&, platform::EventPump&)>
+template <void (*Pass)(World&, render::Canvas&, platform::EventPump&)>
 PassResult RunPass(const World& start) {
   PassResult r{start, {}, 0};
-  platform::Canvas surface(4, 4);
+  render::Canvas surface(4, 4);
   surface.SetDrawWidth(1);
   test::CountingPump pump;
   pump.probe = [&] {

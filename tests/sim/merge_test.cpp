@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "sim/numeric.h"
 #include "sim_test_support.h"
 
@@ -28,7 +28,7 @@ class Merge : public ::testing::Test {
     w.S.Collisions = True;
     MergeCollisions(w, surface, pump);
   }
-  platform::Canvas surface{8, 8};
+  render::Canvas surface{8, 8};
   CountingPump pump;
 };
 
@@ -53,7 +53,7 @@ TEST_P(NoMerge, LeavesEverythingAsItWas) {
   w.S.Collisions = c.collisions;
   w.S.ParticleMax = c.particleMax;
   const World before = w;
-  platform::Canvas surface(8, 8);
+  render::Canvas surface(8, 8);
   CountingPump pump;
   MergeCollisions(w, surface, pump);
   EXPECT_EQ(before.Particles, w.Particles);
@@ -132,7 +132,7 @@ TEST_P(MergeColour, IsTheMassWeightedMeanRoundedHalfToEven) {
   Component(w.Particles[0], c.component) = c.absorbing;
   Component(w.Particles[1], c.component) = c.absorbed;
   w.S.Collisions = True;
-  platform::Canvas surface(8, 8);
+  render::Canvas surface(8, 8);
   CountingPump pump;
   MergeCollisions(w, surface, pump);
   ASSERT_EQ(0, w.S.ParticleMax);
@@ -227,7 +227,7 @@ TEST_P(MergeTrail, EvenPointsComeFromTheAbsorbedParticle) {
   }
   const World before = w;
   w.S.Collisions = True;
-  platform::Canvas surface(8, 8);
+  render::Canvas surface(8, 8);
   CountingPump pump;
   MergeCollisions(w, surface, pump);
   ASSERT_EQ(0, w.S.ParticleMax);
@@ -259,7 +259,7 @@ TEST_P(MergePause, PumpsIntOfTheMergedMassPlusOneTimes) {
   const PauseCase& c = GetParam();
   World w = MakeWorld({{0, 0, 0, 0, c.massAbsorbing}, {0, 0, 0, 0, c.massAbsorbed}});
   w.S.Collisions = True;
-  platform::Canvas surface(8, 8);
+  render::Canvas surface(8, 8);
   CountingPump pump;
   MergeCollisions(w, surface, pump);
   ASSERT_EQ(0, w.S.ParticleMax);
@@ -345,7 +345,7 @@ TEST(MergeProperty, ConservesMassAndMomentumUpToSingleRounding) {
       py += static_cast<double>(p.Mass) * p.VY;
     }
     const int countBefore = w.S.ParticleMax + 1;
-    platform::Canvas surface(8, 8);
+    render::Canvas surface(8, 8);
     CountingPump pump;
     MergeCollisions(w, surface, pump);
     const int mergesNow = countBefore - (w.S.ParticleMax + 1);

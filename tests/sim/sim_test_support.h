@@ -18,7 +18,7 @@ namespace sim::test {
 
 /// A random source that hands out a fixed script of values and fails the test if more are
 /// asked for. An optional hook runs before each draw is returned (with the draw's index).
-class ScriptedRandom : public platform::RandomSource {
+class ScriptedRandom : public core::RandomSource {
  public:
   explicit ScriptedRandom(std::vector<float> script) : script_(std::move(script)) {}
   float Rnd() override {

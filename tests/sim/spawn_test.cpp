@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "sim/numeric.h"
 #include "sim_test_support.h"
 
@@ -18,8 +18,8 @@ namespace {
 using test::ScriptedRandom;
 
 // A surface of the given extent in user units (the pixel grid itself is irrelevant here).
-platform::Canvas Surface(float width, float height) {
-  platform::Canvas c(1, 1);
+render::Canvas Surface(float width, float height) {
+  render::Canvas c(1, 1);
   c.SetScaleWidth(width);
   c.SetScaleHeight(height);
   return c;
@@ -36,7 +36,7 @@ TEST(Spawn, DrawsSixValuesPerParticleInFieldOrder) {
   World w = Settings(1, 2);
   w.TotalMass = 0.25f;  // spawning adds to what Main left there
   CreatePopulation(w);
-  const platform::Canvas surface(1920, 1080);
+  const render::Canvas surface(1920, 1080);
   ScriptedRandom rnd({0.5f, 0.25f, 0.5f, 0.75f, 0, 0.5f,  //
                       0.125f, 0.875f, 0.25f, 0.125f, 0.375f, 0.75f});
   Spawn(w, surface, rnd);
@@ -72,7 +72,7 @@ TEST(Spawn, DrawsSixValuesPerParticleInFieldOrder) {
 TEST(Spawn, ReadsTheSurfaceSizeForEveryParticle) {
   World w = Settings(1);
   CreatePopulation(w);
-  platform::Canvas surface(800, 600);
+  render::Canvas surface(800, 600);
   ScriptedRandom rnd({0.5f, 0.5f, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0, 0, 0, 0.5f});
   // The surface changes while particle 0 draws its mass.
   rnd.onDraw = [&](std::size_t draw) {
@@ -108,7 +108,7 @@ TEST_P(SpawnPhases, AreDealtRoundRobinAcrossRuns) {
   w.S.CollisionPhases = c.collisionPhases;
   w.S.GravityPhases = c.gravityPhases;
   w.CollisionPhaseCounter = w.GravityPhaseCounter = c.counterAtStart;
-  const platform::Canvas surface(10, 10);
+  const render::Canvas surface(10, 10);
   std::vector<std::int16_t> collision, gravity;
   for (int run = 0; run < 2; ++run) {
     CreatePopulation(w);
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Spawn, PhasesContinueUnderANewSetting) {
   World w = Settings(3);
   w.S.CollisionPhases = 5;
-  const platform::Canvas surface(10, 10);
+  const render::Canvas surface(10, 10);
   CreatePopulation(w);
   ScriptedRandom first(std::vector<float>(24, 0.5f));
   Spawn(w, surface, first);
@@ -173,7 +173,7 @@ TEST_P(SpawnColour, RoundsHalfToEven) {
   const ColourDraw& c = GetParam();
   World w = Settings(0);
   CreatePopulation(w);
-  const platform::Canvas surface(10, 10);
+  const render::Canvas surface(10, 10);
   ScriptedRandom rnd({0.5f, 0.5f, c.r, c.r, c.r, 0.5f});
   Spawn(w, surface, rnd);
   EXPECT_EQ(c.component, w.Particles[0].Red);
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Spawn, MassDrawsGiveZeroUpToBelowFive) {
   World w = Settings(1);
   CreatePopulation(w);
-  const platform::Canvas surface(10, 10);
+  const render::Canvas surface(10, 10);
   const float largest = std::nextafter(1.0f, 0.0f);
   ScriptedRandom rnd({0.5f, 0.5f, 0, 0, 0, 0, 0.5f, 0.5f, 0, 0, 0, largest});
   Spawn(w, surface, rnd);
@@ -213,7 +213,7 @@ TEST_P(SpawnPosition, LiesBelowTheExtent) {
   const float extent = GetParam();
   World w = Settings(1);
   CreatePopulation(w);
-  const platform::Canvas surface = Surface(extent, extent);
+  const render::Canvas surface = Surface(extent, extent);
   const float largest = std::nextafter(1.0f, 0.0f);
   ScriptedRandom rnd({largest, largest, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   Spawn(w, surface, rnd);
@@ -235,7 +235,7 @@ TEST_P(SpawnTrail, HasTailMaxPlusOneZeroPoints) {
   const std::int16_t tailMax = GetParam();
   World w = Settings(2, tailMax);
   CreatePopulation(w);
-  const platform::Canvas surface(10, 10);
+  const render::Canvas surface(10, 10);
   ScriptedRandom rnd(std::vector<float>(18, 0.5f));
   Spawn(w, surface, rnd);
   const std::size_t length = tailMax < 0 ? 0 : static_cast<std::size_t>(tailMax) + 1;
@@ -254,7 +254,7 @@ TEST(Spawn, EmptyPopulationDrawsAndChangesNothing) {
   w.TotalMass = 1.5f;
   CreatePopulation(w);
   EXPECT_TRUE(w.Particles.empty());
-  const platform::Canvas surface(10, 10);
+  const render::Canvas surface(10, 10);
   ScriptedRandom rnd({});
   Spawn(w, surface, rnd);
   EXPECT_EQ(0u, rnd.Draws());

@@ -30,7 +30,7 @@ TEST(PopulationJson, DumpReadsBackBitForBit) {
   b.X = 123456.78f;
   b.Trail = {{0, 0}, {0, 0}};
   st.W.Particles = {a, b};
-  platform::Canvas window(4, 3);
+  render::Canvas window(4, 3);
   std::vector<bool> hasTrail;
   const auto back = tools::ParsePopulation(tools::DumpState(st, window), hasTrail);
   ASSERT_EQ(back.size(), 2u);

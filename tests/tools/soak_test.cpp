@@ -45,7 +45,7 @@ TEST(FirstNonFinite, NamesTheFirstPoisonedValue) {
   st.W.S.ParticleMax = 1;
   st.W.Particles.resize(2);
   st.W.Particles[1].Trail.resize(3);
-  platform::Canvas window(4, 4);
+  render::Canvas window(4, 4);
   EXPECT_EQ(tools::FirstNonFinite(st, window), std::nullopt);
   st.W.Particles[1].Trail[2].Y = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(tools::FirstNonFinite(st, window).value_or("").rfind("particle 1 trail point 2", 0), 0u);

@@ -54,10 +54,10 @@ int main(int argc, char** argv) {
   int runs = 0;
   Hash state;
   mo.AfterSpawn = [&](app::RunState&) { ++runs; };
-  mo.AfterFrame = [&](app::RunState& st, platform::Canvas& window) {
+  mo.AfterFrame = [&](app::RunState& st, render::Canvas& window) {
     ++frame;
     Hash canvas;
-    for (const platform::Colour c : window.Pixels()) canvas.Add(c, 4);
+    for (const render::Colour c : window.Pixels()) canvas.Add(c, 4);
     state.Add(st.W.S.ParticleMax);
     state.Add(st.FadeLevel);
     state.Add(st.W.TotalMass);

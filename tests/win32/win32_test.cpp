@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/win32/blank_icon.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/dib_pixels.h"
@@ -20,7 +20,7 @@
 #include "platform/win32/pointers.h"
 #include "platform/win32/process_time.h"
 #include "platform/win32/processors.h"
-#include "platform/win32/saver_window.h"
+#include "platform/win32/win32_saver_window.h"
 #include "platform/win32/settings_form.h"
 #include "platform/win32/text.h"
 #include "platform/win32/units.h"
@@ -214,13 +214,13 @@ TEST(Win32Processors, CountTheProcessorsOfTheAffinityMask) {
 // A canvas in the bitmap's order holds exactly the bitmap's pixels: blue, green, red and the
 // unused byte in memory, for dots under the merge pen as for the background.
 TEST(Win32Pixels, ACanvasInTheBitmapsOrderHoldsTheBitmapsPixels) {
-  platform::Canvas canvas(4, 1);
-  canvas.SetBackColor(platform::RGB(0x12, 0x34, 0x56));
+  render::Canvas canvas(4, 1);
+  canvas.SetBackColor(render::RGB(0x12, 0x34, 0x56));
   canvas.SetPixelOrder(DibOrder);
   canvas.SetMergePen(true);
-  canvas.PSet(1, 0, platform::RGB(0xFF, 0, 0));
-  canvas.PSet(2, 0, platform::RGB(0, 0, 0xFF));
-  canvas.PSet(3, 0, platform::RGB(0x01, 0x80, 0x00));
+  canvas.PSet(1, 0, render::RGB(0xFF, 0, 0));
+  canvas.PSet(2, 0, render::RGB(0, 0, 0xFF));
+  canvas.PSet(3, 0, render::RGB(0x01, 0x80, 0x00));
   const std::vector<std::uint32_t> expected{0x123456, 0xFF3456, 0x1234FF, 0x13B456};
   EXPECT_EQ(std::vector<std::uint32_t>(canvas.Pixels()), expected);
   const std::uint32_t one = canvas.Pixels()[0];
@@ -229,7 +229,7 @@ TEST(Win32Pixels, ACanvasInTheBitmapsOrderHoldsTheBitmapsPixels) {
   EXPECT_EQ(bytes[1], 0x34);
   EXPECT_EQ(bytes[2], 0x12);
   EXPECT_EQ(bytes[3], 0x00);
-  EXPECT_EQ(canvas.Pixel(3, 0), platform::RGB(0x13, 0xB4, 0x56));
+  EXPECT_EQ(canvas.Pixel(3, 0), render::RGB(0x13, 0xB4, 0x56));
 }
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -398,7 +398,7 @@ TEST(Win32WindowRefused, TheSaverAndTheDialogFailWithTheSystemsReason) {
   {
     WindowVeto veto(L"VornelSaverWindow");
     ASSERT_TRUE(veto.Active());
-    Canvas canvas(64, 48);
+    render::Canvas canvas(64, 48);
     try {
       SaverWindow window(instance, 0, 0, canvas, pointers, [] {});
       ADD_FAILURE() << "a saver window without a window";

@@ -1,4 +1,4 @@
-#include "platform/win32/saver_window.h"
+#include "platform/win32/win32_saver_window.h"
 
 #include <utility>
 
@@ -12,7 +12,7 @@ constexpr wchar_t ClassName[] = L"VornelSaverWindow";
 
 }  // namespace
 
-SaverWindow::SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const Pointers& pointers,
+SaverWindow::SaverWindow(HINSTANCE instance, int x, int y, render::Canvas& canvas, const Pointers& pointers,
                          std::function<void()> onPress)
     : canvas_(canvas), pointers_(pointers), onPress_(std::move(onPress)) {
   const int w = canvas.PixelWidth();
@@ -54,7 +54,7 @@ void SaverWindow::ShowCanvasIfChanged() {
   // Only what changed since the last showing is sent: most of a frame's pixels are the
   // background they already were. The first showing (and a new background) reports the whole
   // surface.
-  const std::vector<Rect>& damage = canvas_.TakeDamage();
+  const std::vector<render::Rect>& damage = canvas_.TakeDamage();
   // The canvas keeps the size it was made with; the window was made with that size too.
   if (damage.empty() || canvas_.PixelWidth() != info_.bmiHeader.biWidth ||
       canvas_.PixelHeight() != -info_.bmiHeader.biHeight) {
@@ -72,7 +72,7 @@ void SaverWindow::ShowCanvasIfChanged() {
   data->rdh.rcBound = RECT{0, 0, canvas_.PixelWidth(), canvas_.PixelHeight()};
   auto* rects = reinterpret_cast<RECT*>(data->Buffer);
   for (std::size_t i = 0; i < damage.size(); ++i) {
-    const Rect& r = damage[i];
+    const render::Rect& r = damage[i];
     rects[i] = RECT{r.X, r.Y, r.X + r.W, r.Y + r.H};
   }
   HRGN clip = ExtCreateRegion(nullptr, static_cast<DWORD>(region_.size()), data);

@@ -1,7 +1,7 @@
 // The software canvas at pixel level: scale modes and the user mapping, pen width, dot shapes
 // and clipping, the merge pen, clear and background colour, RGB.
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace render {
 namespace {
 
 constexpr Colour Black = 0;
@@ -425,4 +425,4 @@ INSTANTIATE_TEST_SUITE_P(Components, CanvasRGB,
                                            RgbCase{-1, 32, -32768, 0x002000}));
 
 }  // namespace
-}  // namespace platform
+}  // namespace render

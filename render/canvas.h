@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace render {
 
 /// A colour value r + 256 g + 65536 b. In memory the bytes of a pixel are R, G, B, 0.
 using Colour = std::uint32_t;
@@ -288,4 +288,4 @@ class Canvas {
   std::uint64_t generation_ = 0;
 };
 
-}  // namespace platform
+}  // namespace render

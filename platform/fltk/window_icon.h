@@ -2,7 +2,7 @@
 // The application icon on X11: every window the saver maps (the saver window, the covers, the
 // settings dialog, the message boxes) carries it as _NET_WM_ICON, for the window manager's
 // title bar, task bar and window switcher. The pixels are drawn at build time by the generator
-// from the icon's description (render/app_icon.cpp): the same image as Vornel.scr's icon, and
+// from the icon's description (render/icon_picture.cpp): the same image as Vornel.scr's icon, and
 // nothing drawn at each start of a program that XScreenSaver starts at every blanking.
 
 namespace platform::fltk {

@@ -3,10 +3,10 @@
 
 #include "platform/services.h"
 
-namespace render {
+namespace app {
 
 /// Wait(Seconds): the busy-wait that paces frames, pumping events while it waits. Sets Seconds
 /// to 0 when the timer reads below 30 s (just after midnight), so callers pass a temporary.
 void Wait(platform::Services& rt, float& Seconds);
 
-}  // namespace render
+}  // namespace app

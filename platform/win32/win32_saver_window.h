@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/win32/pointers.h"
 
 namespace platform::win32 {
@@ -19,7 +19,7 @@ class SaverWindow {
   /// Creates and shows the window at x, y with the canvas's size, or throws WindowError. onPress
   /// runs inside the window procedure for every mouse button pressed over the window: it must
   /// only record it.
-  SaverWindow(HINSTANCE instance, int x, int y, Canvas& canvas, const Pointers& pointers,
+  SaverWindow(HINSTANCE instance, int x, int y, render::Canvas& canvas, const Pointers& pointers,
               std::function<void()> onPress);
   ~SaverWindow();
   SaverWindow(const SaverWindow&) = delete;
@@ -37,7 +37,7 @@ class SaverWindow {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void Paint(HDC dc) const;
 
-  Canvas& canvas_;
+  render::Canvas& canvas_;
   const Pointers& pointers_;
   std::function<void()> onPress_;
   HWND hwnd_ = nullptr;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
-namespace platform {
+namespace render {
 namespace {
 
 // The rule as first written: map the point, place the DrawWidth box whose centre is nearest,
@@ -133,4 +133,4 @@ INSTANTIATE_TEST_SUITE_P(Scenes, DotsMatchTheRule, ::testing::ValuesIn(kScenes),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace platform
+}  // namespace render

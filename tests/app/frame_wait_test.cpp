@@ -1,7 +1,7 @@
 // Wait against a scripted timer: it returns at its target, pumps with a limit of the time left,
 // obeys the 30-second rule, and ends at midnight instead of waiting for the next night.
 
-#include "render/wait.h"
+#include "app/frame_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "fake_services.h"
 
-namespace render {
+namespace app {
 namespace {
 
 using fake::FakeServices;
@@ -107,4 +107,4 @@ TEST(Wait, RecomputesTheTargetFromSecondsOnEveryTurn) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace app

@@ -1,11 +1,11 @@
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-namespace platform {
+namespace render {
 
 void Canvas::Resize(int pixelWidth, int pixelHeight) {
   width_ = std::max(pixelWidth, 0);
@@ -532,4 +532,4 @@ void Canvas::SetBackColor(Colour colour) {
   Fill(backPixel_);
 }
 
-}  // namespace platform
+}  // namespace render

@@ -5,9 +5,15 @@
 #include <cstdint>
 #include <random>
 
-#include "platform/services.h"
+namespace core {
 
-namespace platform {
+/// A uniform random sequence: the run time's Rnd.
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  /// Next value of a uniform sequence, 0 <= r < 1, single precision.
+  virtual float Rnd() = 0;
+};
 
 /// Mersenne Twister (bit-exact across standard libraries) seeded from the seed's bits.
 class UniformRandom {
@@ -32,4 +38,4 @@ class SeededRandom : public RandomSource {
   UniformRandom generator_;
 };
 
-}  // namespace platform
+}  // namespace core

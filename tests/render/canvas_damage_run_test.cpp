@@ -17,8 +17,8 @@ namespace {
 
 using apptest::RunMain;
 using apptest::TempFolder;
-using platform::Canvas;
-using platform::Colour;
+using render::Canvas;
+using render::Colour;
 
 // Shows the canvas the way the X11 backend does: at every event pump, the damaged rectangles
 // are copied over the image shown before.
@@ -43,7 +43,7 @@ class PresentingServices : public platform::HeadlessServices {
     if (c == nullptr) return;
     const std::vector<Colour>& pixels = c->Pixels();
     if (shown_.size() != pixels.size()) shown_.assign(pixels.size(), 0xDEADBEEF);
-    for (const platform::Rect& r : c->TakeDamage()) {
+    for (const render::Rect& r : c->TakeDamage()) {
       for (int y = r.Y; y < r.Y + r.H; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * c->PixelWidth() + r.X;
         std::copy(pixels.begin() + at, pixels.begin() + at + r.W, shown_.begin() + at);

@@ -2,7 +2,7 @@
 // operations against a full redraw of the same operations on a fresh canvas, and the
 // rectangles a backend gets.
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace render {
 namespace {
 
 // A dot as it was asked for, with the state of the canvas that decides its pixels; or, with
@@ -414,4 +414,4 @@ TEST(CanvasDamage, AnEmptyCanvasReportsNothing) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace render

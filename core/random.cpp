@@ -1,8 +1,8 @@
-#include "platform/random.h"
+#include "core/random.h"
 
 #include <bit>
 
-namespace platform {
+namespace core {
 
 void UniformRandom::Seed(float seed, std::uint64_t extra) {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(seed);
@@ -10,4 +10,4 @@ void UniformRandom::Seed(float seed, std::uint64_t extra) {
   engine_.seed(seq);
 }
 
-}  // namespace platform
+}  // namespace core

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace sim {
+namespace core {
 
 /// One step of a busy wait: tells the processor that this thread is spinning, so that a
 /// sibling thread on the same core, or the hypervisor, can use the time.
@@ -134,4 +134,4 @@ class ThreadPool {
   bool callerSleeping_ = false;  // under doneMutex_
 };
 
-}  // namespace sim
+}  // namespace core

@@ -1,4 +1,4 @@
-#include "sim/thread_pool.h"
+#include "core/thread_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 #include "tests/support/process_time.h"
 #include "tests/support/refusing_starter.h"
 
-namespace sim {
+namespace core {
 namespace {
 
 // Every index once, the caller's first; a worker not there in time leaves its index to
@@ -260,4 +260,4 @@ TEST(ThreadPool, IdleWorkersSleep) {
 }
 
 }  // namespace
-}  // namespace sim
+}  // namespace core

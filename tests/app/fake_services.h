@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/services.h"
 
-namespace render::fake {
+namespace app::fake {
 
 /// One logged call, with the value of the watched flag at that moment.
 struct Call {
@@ -76,7 +76,7 @@ class FakeServices : public platform::Services {
   bool PrevInstance() override { return false; }
   std::string Command() override { return ""; }
   platform::ScreenMetrics Screen() override { return {}; }
-  platform::Canvas& ShowSaverWindow(std::function<void()>) override { return canvas_; }
+  render::Canvas& ShowSaverWindow(std::function<void()>) override { return canvas_; }
   void UnloadSaverWindow() override {}
   void ShowSettingsDialog(settings::DialogModel&, const platform::SaveHandler&) override {}
 
@@ -88,7 +88,7 @@ class FakeServices : public platform::Services {
   std::vector<float> readings_;
   std::size_t next_ = 0;
   int waitEventsCalls_ = 0;
-  platform::Canvas canvas_;
+  render::Canvas canvas_;
 };
 
-}  // namespace render::fake
+}  // namespace app::fake

@@ -7,7 +7,7 @@
 
 #include <FL/Fl_Window.H>
 
-#include "platform/canvas.h"
+#include "render/canvas.h"
 #include "platform/fltk/server_image.h"
 
 namespace platform::fltk {
@@ -17,7 +17,7 @@ class SaverWindow : public Fl_Window {
   /// The window covers the rectangle given (the primary screen). onPush is called from FLTK's
   /// dispatch for every mouse button press and must only record it; onClose when the window
   /// manager closes the window.
-  SaverWindow(int x, int y, int w, int h, Canvas& canvas, std::function<void()> onPush,
+  SaverWindow(int x, int y, int w, int h, render::Canvas& canvas, std::function<void()> onPush,
               std::function<void()> onClose);
 
   ~SaverWindow() override;
@@ -41,7 +41,7 @@ class SaverWindow : public Fl_Window {
  private:
   bool MakeImage();
 
-  Canvas& canvas_;
+  render::Canvas& canvas_;
   std::unique_ptr<ServerImage> image_;
   bool tryShared_ = true;  // false once the server has refused shared memory
   std::function<void()> onPush_;

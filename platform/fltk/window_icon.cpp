@@ -1,4 +1,4 @@
-#include "platform/fltk/app_icon.h"
+#include "platform/fltk/window_icon.h"
 
 #include <memory>
 #include <vector>

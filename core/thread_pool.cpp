@@ -1,10 +1,10 @@
-#include "sim/thread_pool.h"
+#include "core/thread_pool.h"
 
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
-namespace sim {
+namespace core {
 namespace {
 
 // How long a worker watches for the next job before it sleeps: longer than the gaps between
@@ -145,4 +145,4 @@ void ThreadPool::WorkerLoop(int worker) {
   }
 }
 
-}  // namespace sim
+}  // namespace core

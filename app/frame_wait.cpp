@@ -1,8 +1,8 @@
-#include "render/wait.h"
+#include "app/frame_wait.h"
 
 #include "sim/numeric.h"
 
-namespace render {
+namespace app {
 
 void Wait(platform::Services& rt, float& Seconds) {
   const float start = rt.Timer();
@@ -23,4 +23,4 @@ void Wait(platform::Services& rt, float& Seconds) {
   }
 }
 
-}  // namespace render
+}  // namespace app

@@ -1,6 +1,6 @@
 // The saver window's starting properties and its click handler's order of events.
 
-#include "render/saver_window.h"
+#include "app/saver_form.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "fake_services.h"
 #include "sim/numeric.h"
 
-namespace render {
+namespace app {
 namespace {
 
 using fake::Call;
@@ -67,13 +67,13 @@ TEST(FormClick, ASecondClickDuringTheWaitEndsHalfASecondAfterIt) {
 }
 
 TEST(SaverWindow, StartsBlackWithTheMergePenInPixelsAndAThinPen) {
-  platform::Canvas window(64, 48);
-  window.SetBackColor(platform::RGB(9, 9, 9));
+  render::Canvas window(64, 48);
+  window.SetBackColor(render::RGB(9, 9, 9));
   window.SetScaleWidth(1000);
   window.SetDrawWidth(12);
   InitSaverWindow(window);
   EXPECT_EQ(window.BackColor(), 0u);
-  for (platform::Colour p : window.Pixels()) ASSERT_EQ(p, 0u);
+  for (render::Colour p : window.Pixels()) ASSERT_EQ(p, 0u);
   EXPECT_TRUE(window.MergePen());
   EXPECT_EQ(window.ScaleMode(), 3);
   EXPECT_EQ(window.ScaleWidth(), 64);
@@ -82,4 +82,4 @@ TEST(SaverWindow, StartsBlackWithTheMergePenInPixelsAndAThinPen) {
 }
 
 }  // namespace
-}  // namespace render
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "platform/fltk/saver_window.h"
+#include "platform/fltk/fltk_saver_window.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,7 +11,7 @@
 
 namespace platform::fltk {
 
-SaverWindow::SaverWindow(int x, int y, int w, int h, Canvas& canvas,
+SaverWindow::SaverWindow(int x, int y, int w, int h, render::Canvas& canvas,
                          std::function<void()> onPush, std::function<void()> onClose)
     : Fl_Window(x, y, w, h, "Vornel"),
       canvas_(canvas),
@@ -65,7 +65,7 @@ bool SaverWindow::MakeImage() {
 void SaverWindow::draw() {
   const bool onlyCanvas = damage() == FL_DAMAGE_USER1;
   // Taken in every case, so the next partial repaint starts from the picture sent now.
-  const std::vector<Rect>& changed = canvas_.TakeDamage(ServerImage::DamageGapTiles, ServerImage::DamageBanded);
+  const std::vector<render::Rect>& changed = canvas_.TakeDamage(ServerImage::DamageGapTiles, ServerImage::DamageBanded);
   const int cw = std::min(canvas_.PixelWidth(), w());
   const int ch = std::min(canvas_.PixelHeight(), h());
   if (cw <= 0 || ch <= 0) {

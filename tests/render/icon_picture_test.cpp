@@ -1,4 +1,4 @@
-#include "render/app_icon.h"
+#include "render/icon_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "render/saver_window.h"
+#include "app/saver_form.h"
 
 #include <cstdlib>
 
-#include "render/wait.h"
+#include "app/frame_wait.h"
 #include "sim/numeric.h"
 
-namespace render {
+namespace app {
 
 void Form_Click(platform::Services& rt, std::int16_t& Running) {
   rt.SetMousePointer(platform::MousePointer::Hourglass);
@@ -19,12 +19,12 @@ void Form_Click(platform::Services& rt, std::int16_t& Running) {
   std::abort();
 }
 
-void InitSaverWindow(platform::Canvas& Window) {
-  Window.SetBackColor(platform::RGB(0, 0, 0));
+void InitSaverWindow(render::Canvas& Window) {
+  Window.SetBackColor(render::RGB(0, 0, 0));
   // Merge pen: dots are ORed in, so overlaps and a brightening background wash out to white.
   Window.SetMergePen(true);
   Window.SetScaleMode(3);
   Window.SetDrawWidth(1);
 }
 
-}  // namespace render
+}  // namespace app
