@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/fltk/available_memory.h"
-#include "tests/platform/fake_cgroup.h"
+#include "tests/platform/fltk/fake_cgroup.h"
 #include "tests/settings/temp_folder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/fltk/processors.h"
-#include "tests/platform/fake_cgroup.h"
+#include "tests/platform/fltk/fake_cgroup.h"
 #include "tests/settings/temp_folder.h"
 
 namespace {
