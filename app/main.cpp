@@ -10,7 +10,7 @@
 #include "app/population_memory.h"
 #include "app/saver_form.h"
 #include "settings/dialog.h"
-#include "settings/options.h"
+#include "settings/option_parser.h"
 #include "settings/settings_file.h"
 #include "sim/gravity.h"
 #include "sim/numeric.h"

@@ -18,7 +18,8 @@
 
 #include "app/main.h"
 #include "platform/headless/headless_services.h"
-#include "settings/options.h"
+#include "settings/option_parser.h"
+#include "settings/option_table.h"
 #include "settings/settings_file.h"
 #include "tools/png_file.h"
 #include "tools/population_json.h"
@@ -117,8 +118,9 @@ Options ParseCommandLine(int argc, char** argv) {
       // The saver's options go to Main, which checks them as the saver does; a value is taken
       // along here so that it is not read as an option of this tool.
       o.SettingsOptions.push_back(arg);
-      const bool takesValue = spec->Kind == settings::OptionKind::Count || spec->Kind == settings::OptionKind::Number;
-      if (takesValue && arg.find('=') == std::string::npos && i + 1 < argc) o.SettingsOptions.push_back(argv[++i]);
+      if (settings::TakesNumber(spec->Kind) && arg.find('=') == std::string::npos && i + 1 < argc) {
+        o.SettingsOptions.push_back(argv[++i]);
+      }
     }
     else if (arg == "--help" || arg == "-h") {
       std::cout << Usage;

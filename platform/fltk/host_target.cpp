@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "settings/options.h"
+#include "settings/option_parser.h"
 
 namespace platform::fltk {
 namespace {
