@@ -197,7 +197,7 @@ void ReplacePopulation(app::RunState& st, std::vector<sim::Particle> particles,
 
 // The particles whose centre is in the view: the window's scale, moved as the centre camera
 // moves the drawing.
-int OnScreen(const app::RunState& st, const render::Canvas& window) {
+int ParticlesInView(const app::RunState& st, const render::Canvas& window) {
   float offsetX = 0, offsetY = 0;
   if (st.W.S.CenterCamera != 0) {
     offsetX = std::round(window.ScaleWidth() / 2.0f - st.Cam.CenterX);
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
         // blur the frames' lengths.
         char line[64];
         std::snprintf(line, sizeof line, "%.4f %d %d %d\n", rt.Now() - ho.StartTime, st.W.S.ParticleMax + 1,
-                      OnScreen(st, window), st.FadeLevel);
+                      ParticlesInView(st, window), st.FadeLevel);
         trace << line;
         if (!trace) throw UsageError{"cannot write " + o.TracePath};
       }
