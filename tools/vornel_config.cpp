@@ -55,12 +55,18 @@ int WriteFile(const std::string& path, const std::string& text) {
   return 0;
 }
 
+// Nothing for a file that cannot be read, also one that opens but fails to read (a folder):
+// the stream's buffer reports that by throwing.
 std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
+  try {
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
 }
 
 int WriteManPage(const std::string& source, const std::string& path) {
