@@ -10,7 +10,7 @@
 #include "app/population_memory.h"
 #include "app/saver_form.h"
 #include "settings/dialog.h"
-#include "settings/options.h"
+#include "settings/option_parser.h"
 #include "settings/settings_file.h"
 #include "sim/gravity.h"
 #include "sim/numeric.h"
@@ -65,12 +65,9 @@ void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settin
   platform::EndProgram(rt, 1);
 }
 
-// Every 16-bit count is a legitimate setting, but not every machine can hold 32768 particles
-// with trails of 32768 points. The request is measured against what the machine can give, not
-// against a fixed cap, so a large machine runs what a small one refuses. At a restart the
-// previous population is still held; its memory comes back before the new one is made. The
-// window's canvas and image are made after the population at the first run (a 4K window's
-// take 66 MB), and at a restart they are already taken, so the machine's figure has them.
+// Every 16-bit count is a legitimate setting, so the request is held against what the machine
+// can give, not a fixed cap. The old population's memory comes back before the new one is
+// made; the window's canvas and image count only at the first run, before they exist.
 void RefuseWhatDoesNotFit(platform::Services& rt, RunState& st, bool windowLoaded) {
   const std::uint64_t needed = PopulationBytes(st.W.S);
   const std::uint64_t machine = rt.AvailableMemory();

@@ -21,11 +21,8 @@ std::uint64_t HeldBytes(const std::vector<sim::Particle>& particles);
 /// Memory kept free for the rest of the program besides its window (the toolkit and its
 /// libraries, the stacks, the gravity step's columns, the merge grid and the drawing's dot
 /// lists), when the population is sized against what the machine can give.
-// The saver measured 7 to 8 MB resident besides its population, canvas and image (FLTK on X,
-// most of it library pages), with the gravity workers started; at 32768 particles the columns
-// and the grid add 1.6 MB, and the drawing's dot lists take at most 8 MB whatever the
-// population (its pens 256 KB). 48 MB is nearly three times that, and with a 1920 x 1080 window
-// the whole reserve is about the 64 MB it was when it did not follow the window.
+// About three times what the saver was measured to hold besides its population, canvas and
+// image (docs/performance.md).
 inline constexpr std::uint64_t ProgramReserve = 48ull << 20;
 
 /// Bytes that a saver window of this size in pixels takes: its canvas, and the 32-bit image

@@ -1,7 +1,7 @@
 #pragma once
-// The run-time services that the portable code calls. A backend (FLTK for the desktop, headless
-// for tests and offscreen rendering, later Win32) implements them; portable code receives them
-// by reference and includes no toolkit or OS header.
+// The run-time services that the portable code calls. A backend (FLTK on X11, Win32, headless
+// for tests and offscreen rendering) implements them; portable code receives them by reference
+// and includes no toolkit or OS header.
 
 #include <cmath>
 #include <cstdint>
@@ -18,7 +18,6 @@ namespace settings { struct DialogModel; }
 namespace render { class Canvas; }
 
 namespace platform {
-
 
 /// The run time's DoEvents: delivers pending window events (clicks, repaints), then returns.
 class EventPump {

@@ -43,7 +43,7 @@ int CheckValue(std::int16_t flag) {
 // hand-edited 32767 is shown as "32768" instead of failing; saving that text gives 32767 back.
 std::string CountText(std::int16_t highestIndex) { return std::to_string(static_cast<int>(highestIndex) + 1); }
 
-std::int16_t Flag(int value) { return value != 0 ? sim::True : sim::False; }
+std::int16_t FlagFromCheck(int value) { return value != 0 ? sim::True : sim::False; }
 
 // One text box of SaveSettings: its control name, its label and whether it holds a count (the
 // number typed is one more than the stored value).
@@ -178,9 +178,9 @@ Converted ConvertControls(const DialogModel& model) {
 
   Settings s;
   s.ParticleMax = *np;
-  s.TailTrail = Flag(model.Check1);
+  s.TailTrail = FlagFromCheck(model.Check1);
   s.TailMax = *lt;
-  s.Collisions = Flag(model.Check2);
+  s.Collisions = FlagFromCheck(model.Check2);
   // "None Above" has no setting: when it is selected the four mode flags are all 0.
   s.WrapScreen = static_cast<std::int16_t>(model.Option1[OptionWrap]);
   s.Bounce = static_cast<std::int16_t>(model.Option1[OptionBounce]);

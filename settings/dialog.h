@@ -92,10 +92,6 @@ std::vector<const ControlLayout*> DialogTabOrder();
 /// "Option1(" is 3, "Check2" after "Check" is 2; -1 when name does not go on so.
 int ControlNumber(std::string_view name, std::string_view prefix);
 
-}  // namespace settings
-
-namespace settings {
-
 /// SaveSettings: converts the controls, sets the eleven globals and writes the file at path.
 /// On a box that cannot be saved, or a failed write, nothing is changed on disk and the error
 /// is returned (the globals are set only when every box converted).

@@ -44,11 +44,9 @@ class File {
   std::FILE* f_;
 };
 
-// Opens for reading and writing at offset 0, creating the file empty when it is missing and
-// never truncating it. Standard C has no single mode for that ("w+" truncates, "a+" cannot
-// write at offset 0), so a missing file is first created by an append open, which leaves an
-// existing file (one made in between by someone else) untouched. On failure errno holds the
-// reason of the step that failed.
+// Opens for reading and writing at offset 0, creating the file empty when missing and never
+// truncating it: no C mode does that ("w+" truncates, "a+" appends), so a missing file is made
+// by an append open first, which leaves one made meanwhile untouched. errno tells a failure.
 std::FILE* OpenReadWrite(const std::string& path) {
   errno = 0;
   if (std::FILE* f = std::fopen(path.c_str(), "r+b")) return f;

@@ -27,12 +27,10 @@ enum class CopyKind {
   Installed,
 };
 
-/// The settings file that loads and saves use: the one beside the executable when it is there.
-/// Otherwise an unpacked copy makes it there when it can; an installed copy never does, because
-/// a file made there (by root, the only one who can) would override every user's settings.
-/// Then "Vornel.ini" in the per-user folder (the folder created when missing). An unpacked copy
-/// without a per-user folder keeps the file beside the executable whatever happens; an
-/// installed one then has nowhere to keep settings, and the result is empty.
+/// The settings file that loads and saves use: the one beside the executable when it is there;
+/// else one made there by an unpacked copy that can (never by an installed one: its file would
+/// override every user's); else "Vornel.ini" in the per-user folder, made when missing. Without
+/// a per-user folder: beside the executable for an unpacked copy, empty for an installed one.
 std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder,
                                CopyKind copy = CopyKind::Unpacked);
 

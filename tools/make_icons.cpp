@@ -22,7 +22,7 @@ bool Write(const char* path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Every size of the application icon, in one icon file.
 std::string ApplicationIconFile() {
@@ -30,7 +30,7 @@ std::string ApplicationIconFile() {
   for (int side : render::AppIconSides) {
     images.push_back(platform::win32::TrueColourImage(side, render::DrawAppIcon(side).Rgba));
   }
-  return Text(platform::win32::IconFile(images));
+  return AsString(platform::win32::IconFile(images));
 }
 
 // The definitions that platform/fltk/window_icon.h declares: each size's pixels, red, green, blue,
@@ -60,7 +60,7 @@ std::string PixelSource() {
 
 int main(int argc, char** argv) {
   const std::string what = argc == 3 ? argv[1] : "";
-  if (what == "pointer") return Write(argv[2], Text(platform::win32::BlankIconFile())) ? 0 : 1;
+  if (what == "pointer") return Write(argv[2], AsString(platform::win32::BlankIconFile())) ? 0 : 1;
   if (what == "application") return Write(argv[2], ApplicationIconFile()) ? 0 : 1;
   if (what == "pixels") return Write(argv[2], PixelSource()) ? 0 : 1;
   std::fprintf(stderr, "usage: make_icons pointer|application OUTPUT.ico, or make_icons pixels OUTPUT.cpp\n");

@@ -1,10 +1,7 @@
 // vornel-soak: at least a million headless frames of the real program over random settings
 // from the whole 16-bit range, checking after every frame that no stored float is NaN or
-// infinite, and between rounds that the process's memory stays flat. Linux tool: the memory
-// figures come from /proc/self/status and glibc's allocator.
-//
-// One thread: the program has one, and the gravity step keeps its worker pool and columns for
-// the process (it runs its own threads for large populations), so two runs at once would race.
+// infinite, and between rounds that memory stays flat (Linux: /proc and glibc's allocator).
+// One case at a time: the gravity step's pool and columns are the process's, so two would race.
 
 #include <algorithm>
 #include <charconv>
@@ -40,7 +37,7 @@ bool ParseValue(std::string_view text, long long& out) {
   return ec == std::errc() && end == text.data() + text.size() && out > 0;
 }
 
-std::string Mb(std::uint64_t bytes) {
+std::string Megabytes(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
   return text;
@@ -57,7 +54,7 @@ const char* ChangeName(tools::FileChange c) {
   return "?";
 }
 
-std::string Describe(const settings::Settings& s) {
+std::string SettingsLine(const settings::Settings& s) {
   return "ParticleMax " + std::to_string(s.ParticleMax) + " TailMax " + std::to_string(s.TailMax) +
          " WrapScreen " + std::to_string(s.WrapScreen) + " Collisions " + std::to_string(s.Collisions) +
          " Bounce " + std::to_string(s.Bounce) + " TailTrail " + std::to_string(s.TailTrail) +
@@ -151,7 +148,7 @@ void RunCases(const Options& o, Totals& totals, long long frameGoal, long long& 
     if (r.Poisoned) {
       totals.Poisoned += 1;
       std::printf("POISONED case %lld (seed %llu): %s\n  settings %s\n  window %dx%d, seed %llu, start %.3f, file %s\n",
-                  index, static_cast<unsigned long long>(o.Seed), r.Poisoned->c_str(), Describe(c.S).c_str(),
+                  index, static_cast<unsigned long long>(o.Seed), r.Poisoned->c_str(), SettingsLine(c.S).c_str(),
                   c.Width, c.Height, static_cast<unsigned long long>(c.Seed), c.StartTime, ChangeName(c.Change));
       std::fflush(stdout);
     }
@@ -201,7 +198,7 @@ int main(int argc, char** argv) {
     idleRss.push_back(tools::StatusBytes("VmRSS"));
     settled.push_back(tools::SettledResidentBytes(folder.string()));
     std::printf("round %d: %lld frames, %lld cases, resident %s, settled %s\n", round, totals.Frames,
-                totals.Cases, Mb(idleRss.back()).c_str(), Mb(settled.back()).c_str());
+                totals.Cases, Megabytes(idleRss.back()).c_str(), Megabytes(settled.back()).c_str());
     std::fflush(stdout);
   }
   std::error_code ec;
@@ -212,8 +209,8 @@ int main(int argc, char** argv) {
               totals.Frames, seconds, totals.Cases, totals.Runs, totals.Refused);
   std::printf("cases with a NaN or infinite stored value: %lld\n", totals.Poisoned);
   std::printf("resident at start %s, peak %s, between rounds %s (first) .. %s (last), largest %s\n",
-              Mb(startRss).c_str(), Mb(tools::StatusBytes("VmHWM")).c_str(), Mb(idleRss.front()).c_str(),
-              Mb(idleRss.back()).c_str(), Mb(*std::max_element(idleRss.begin(), idleRss.end())).c_str());
+              Megabytes(startRss).c_str(), Megabytes(tools::StatusBytes("VmHWM")).c_str(), Megabytes(idleRss.front()).c_str(),
+              Megabytes(idleRss.back()).c_str(), Megabytes(*std::max_element(idleRss.begin(), idleRss.end())).c_str());
   std::printf("settings of the runs:\n");
   totals.Seen.Print();
 
@@ -222,8 +219,8 @@ int main(int argc, char** argv) {
   // is still there at the end, whatever came and went in between.
   const bool flat = !tools::MemoryGrows(settled.front(), settled.back());
   std::printf("memory %s (settled %s before the first round, %s after the last, %s allowed)\n",
-              flat ? "flat" : "GROWS between rounds", Mb(settled.front()).c_str(), Mb(settled.back()).c_str(),
-              Mb(tools::SettledGrowthTolerance).c_str());
+              flat ? "flat" : "GROWS between rounds", Megabytes(settled.front()).c_str(), Megabytes(settled.back()).c_str(),
+              Megabytes(tools::SettledGrowthTolerance).c_str());
   const bool enough = totals.Frames >= o.Frames;
   return totals.Poisoned == 0 && flat && enough ? 0 : 1;
 }

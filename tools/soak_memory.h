@@ -1,9 +1,7 @@
 #pragma once
-// How the soak tells a leak from memory that is merely kept. After a case that held gigabytes,
-// glibc's allocator keeps much of the freed heap resident (a block still in use near the top
-// pins it) and gives it back only when a later free happens to release the top: the resident
-// size between rounds then jumps and falls with no leak at all. A leak is memory that is still
-// in use: it stays resident when the allocator is made to give back all it keeps free.
+// How the soak tells a leak from memory that is merely kept: after a huge case glibc keeps much
+// of the freed heap resident, so the resident size jumps with no leak. A leak stays resident
+// when the allocator is made to give back all it keeps free.
 
 #include <cstdint>
 #include <string>
@@ -26,14 +24,10 @@ SoakCase ReferenceCase();
 /// whatever high-water mark an earlier large case left.
 std::uint64_t SettledResidentBytes(const std::string& folder);
 
-/// How far the settled size may rise over a soak without counting as growth. The process keeps
-/// a few buffers at the size of the largest population it has seen (the gravity columns and the
-/// merge grid: 1.6 MB at 32768 particles), touches code and library pages as cases reach new
-/// paths, and a live block here and there keeps its page of a freed heap resident: over soaks
-/// of 200 000 frames (seeds 1 to 5) and of a million, the settled size rose by 2.4 to 3.4 MB,
-/// all of it in the first rounds. 16 MiB is five times that, and a quarter of what the resident
-/// size between rounds was once allowed; LeakSanitizer, under which the unit tests also run,
-/// catches the small leaks.
+/// How far the settled size may rise over a soak without counting as growth: buffers kept at
+/// the largest population seen, code pages of new paths and pages pinned by live blocks grow
+/// it a little without a leak. About five times the rise measured over long soaks
+/// (docs/performance.md); LeakSanitizer, under which the unit tests run, catches small leaks.
 inline constexpr std::uint64_t SettledGrowthTolerance = 16ull << 20;
 
 /// True when the settled size at the end of a soak is above the one at its start by more than

@@ -40,7 +40,7 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::uint8_t> Record(const settings::Settings& s) {
+std::vector<std::uint8_t> RecordBytes(const settings::Settings& s) {
   const auto bytes = settings::Encode(s);
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
@@ -126,11 +126,10 @@ settings::Settings RandomSettings(std::mt19937_64& rng) {
 // A case's first run makes the window after the memory check; at a restart it is made already.
 enum class RunKind { First, Restart };
 
-// Settings whose frames cost at most maxCost, or that the memory check refuses (which costs
-// nothing): redrawn until they do, then the counts halved when chance does not find any. The
-// window's own cost may exceed maxCost whatever the counts, so the halving ends at 0.
-bool Fits(const settings::Settings& s, double maxCost, int width, int height, std::uint64_t availableMemory,
-          RunKind kind) {
+// True for settings whose frames cost at most maxCost, or that the memory check refuses (a
+// refused run costs nothing).
+bool CheapOrRefused(const settings::Settings& s, double maxCost, int width, int height,
+                    std::uint64_t availableMemory, RunKind kind) {
   // As the memory check reserves: the window's canvas and image only while they are to be made.
   const std::uint64_t window = kind == RunKind::First ? app::WindowBytes(width, height) : 0;
   const std::uint64_t reserve = app::ProgramReserve + window;
@@ -138,12 +137,16 @@ bool Fits(const settings::Settings& s, double maxCost, int width, int height, st
   return refused || FrameCost(s, width, height) <= maxCost;
 }
 
+// Drawn again while not CheapOrRefused, then the counts halved when chance finds none. The
+// window's own cost may exceed maxCost whatever the counts, so the halving ends at 0.
 settings::Settings RandomSettingsWithin(std::mt19937_64& rng, double maxCost, int width, int height,
                                         std::uint64_t availableMemory, RunKind kind) {
-  auto fits = [&](const settings::Settings& s) { return Fits(s, maxCost, width, height, availableMemory, kind); };
+  auto acceptable = [&](const settings::Settings& s) {
+    return CheapOrRefused(s, maxCost, width, height, availableMemory, kind);
+  };
   settings::Settings s = RandomSettings(rng);
-  for (int attempt = 0; attempt < 20 && !fits(s); ++attempt) s = RandomSettings(rng);
-  while (!fits(s) && (s.ParticleMax > 0 || s.TailMax > 0)) {
+  for (int attempt = 0; attempt < 20 && !acceptable(s); ++attempt) s = RandomSettings(rng);
+  while (!acceptable(s) && (s.ParticleMax > 0 || s.TailMax > 0)) {
     s.ParticleMax = static_cast<std::int16_t>(s.ParticleMax / 2);
     s.TailMax = static_cast<std::int16_t>(s.TailMax / 2);
   }
@@ -153,7 +156,7 @@ settings::Settings RandomSettingsWithin(std::mt19937_64& rng, double maxCost, in
 // What is done to the settings file after a spawn, for the next run to read.
 void ChangeFile(const std::string& path, const SoakCase& c, double maxCost, std::mt19937_64& rng) {
   auto fresh = [&] {
-    return Record(RandomSettingsWithin(rng, maxCost, c.Width, c.Height, c.AvailableMemory, RunKind::Restart));
+    return RecordBytes(RandomSettingsWithin(rng, maxCost, c.Width, c.Height, c.AvailableMemory, RunKind::Restart));
   };
   switch (c.Change) {
     case FileChange::None:
@@ -169,9 +172,8 @@ void ChangeFile(const std::string& path, const SoakCase& c, double maxCost, std:
         auto bytes = fresh();
         bytes.resize(static_cast<std::size_t>(Between(rng, 0, settings::SettingsFileSize - 1)));
         if (attempt == 20) bytes.clear();
-        if (bytes.empty() ||
-            Fits(settings::Decode(bytes.data(), bytes.size()), maxCost, c.Width, c.Height, c.AvailableMemory,
-                 RunKind::Restart)) {
+        if (bytes.empty() || CheapOrRefused(settings::Decode(bytes.data(), bytes.size()), maxCost, c.Width,
+                                            c.Height, c.AvailableMemory, RunKind::Restart)) {
           WriteFile(path, bytes);
           return;
         }
@@ -227,7 +229,7 @@ std::optional<std::string> FirstNonFinite(const app::RunState& st, const render:
 SoakResult RunSoakCase(const SoakCase& c, const std::string& folder) {
   SoakResult result;
   const std::string path = settings::SettingsPath(folder);
-  WriteFile(path, Record(c.S));
+  WriteFile(path, RecordBytes(c.S));
 
   platform::HeadlessServices::Options o;
   o.Width = c.Width;

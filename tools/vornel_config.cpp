@@ -1,20 +1,7 @@
-// vornel-config: what the program's table of options gives, as files. The build makes
-// XScreenSaver's vornel.xml and the manual page with it, and scripts/run the settings file of
-// a first start.
-//
-//   vornel-config --xml FILE           XScreenSaver's description of the saver and its settings
-//   vornel-config --man SOURCE FILE    the manual page from its source, every "@RANGE(--option)@"
-//                                      and "@DEFAULT(--option)@" of a number option replaced by
-//                                      the table's range ("2 to 200") or default
-//   vornel-config --first-start FOLDER the settings file that the program in FOLDER will read,
-//                                      with the default settings, when it does not exist yet
-//   vornel-config --defaults FILE      a settings file with the default settings (the package's
-//                                      system-wide /etc/xdg/vornel/Vornel.ini)
-//   vornel-config --add-to-xscreensaver
-//                                      "vornel --root" added to the user's ~/.xscreensaver
+// vornel-config: the files that the program's table of options gives (XScreenSaver's
+// vornel.xml, the manual page, default settings files), and Vornel added to a user's
+// XScreenSaver. The build and scripts/run call it; --help lists the commands.
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,9 +12,12 @@
 #include <string_view>
 
 #include "platform/fltk/user_folder.h"
-#include "settings/options.h"
+#include "settings/option_parser.h"
+#include "settings/option_table.h"
 #include "settings/settings_file.h"
+#include "tools/man_page.h"
 #include "tools/xscreensaver_file.h"
+#include "tools/xscreensaver_xml.h"
 
 namespace {
 
@@ -65,52 +55,32 @@ int WriteFile(const std::string& path, const std::string& text) {
   return 0;
 }
 
-// What one "@WHAT(--option)@" stands for, or nothing when it names no number option.
-std::optional<std::string> Placeholder(std::string_view what, std::string_view name) {
-  const settings::OptionSpec* o = settings::FindOption(name);
-  if (o == nullptr || (o->Kind != settings::OptionKind::Count && o->Kind != settings::OptionKind::Number)) {
+// Nothing for a file that cannot be read, also one that opens but fails to read (a folder):
+// the stream's buffer reports that by throwing.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  try {
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+  } catch (const std::ios_base::failure&) {
     return std::nullopt;
   }
-  if (what == "RANGE") return std::to_string(o->Low) + " to " + std::to_string(o->High);
-  if (what == "DEFAULT") return std::to_string(o->Default);
-  return std::nullopt;
 }
 
-// Every "@" of the source opens a placeholder, which ends at the next "@" on the same line: the
-// page has no other use for the character, so a misspelt one fails the build instead of
-// reaching the reader.
 int WriteManPage(const std::string& source, const std::string& path) {
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return Fail("cannot read " + source);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string page;
-  std::size_t at = 0;
-  for (std::size_t open; (open = text.find('@', at)) != std::string::npos;) {
-    page.append(text, at, open - at);
-    const std::size_t end = text.find_first_of("@\n", open + 1);
-    const bool closed = end != std::string::npos && text[end] == '@';
-    const std::string_view token = std::string_view(text).substr(open + 1, end == std::string::npos ? end : end - open - 1);
-    const std::size_t paren = token.find('(');
-    std::optional<std::string> value;
-    if (closed && paren != std::string_view::npos && token.ends_with(')')) {
-      value = Placeholder(token.substr(0, paren), token.substr(paren + 1, token.size() - paren - 2));
-    }
-    if (!value) {
-      const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(open), '\n') + 1;
-      return Fail(source + ":" + std::to_string(line) + ": \"@" + std::string(token) + (closed ? "@" : "") +
-                  "\" is not @RANGE(--option)@ or @DEFAULT(--option)@ of a number option");
-    }
-    page += *value;
-    at = end + 1;
-  }
-  page.append(text, at);
-  return WriteFile(path, page);
+  const auto text = ReadWholeFile(source);
+  if (!text) return Fail("cannot read " + source);
+  const tools::FilledPage page = tools::FillManPage(*text);
+  if (page.Error) return Fail(source + ":" + std::to_string(page.Error->Line) + ": " + page.Error->Message);
+  return WriteFile(path, page.Text);
 }
 
 // The program's own choice of file (beside it when it is there or can be made there, else the
 // user's folder), but without creating an empty one on the way: a file that exists, empty or
 // not, is the user's and stays as it is.
-int FirstStart(const std::string& folder) {
+int WriteFirstStartSettings(const std::string& folder) {
   std::error_code ec;
   const std::string beside = settings::SettingsPath(folder);
   if (std::filesystem::exists(beside, ec)) return 0;
@@ -136,14 +106,6 @@ std::string XScreenSaverDefaultsPath() {
   return given != nullptr && given[0] != '\0' ? given : "/etc/X11/app-defaults/XScreenSaver";
 }
 
-std::optional<std::string> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
 // The file is replaced through a temporary renamed into place, with the old one's permissions
 // (it may hold a lock password's settings); the old text is kept beside it first.
 int AddToXScreenSaver() {
@@ -154,12 +116,12 @@ int AddToXScreenSaver() {
   const bool exists = std::filesystem::exists(path, ec);
   std::string text;
   if (exists) {
-    const auto read = ReadWhole(path);
+    const auto read = ReadWholeFile(path);
     if (!read) return Fail("cannot read " + path, 1);
     text = *read;
   }
   const std::string defaultsPath = XScreenSaverDefaultsPath();
-  const std::string defaults = ReadWhole(defaultsPath).value_or(std::string());
+  const std::string defaults = ReadWholeFile(defaultsPath).value_or(std::string());
   const auto edit = tools::AddToPrograms(text, defaults);
   if (!edit) {
     return Fail(path + " lists no hacks and XScreenSaver's defaults (" + defaultsPath +
@@ -203,9 +165,9 @@ int AddToXScreenSaver() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--xml") return WriteFile(argv[2], settings::XScreenSaverXml());
+  if (argc == 3 && std::string(argv[1]) == "--xml") return WriteFile(argv[2], tools::XScreenSaverXml());
   if (argc == 4 && std::string(argv[1]) == "--man") return WriteManPage(argv[2], argv[3]);
-  if (argc == 3 && std::string(argv[1]) == "--first-start") return FirstStart(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--first-start") return WriteFirstStartSettings(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--defaults") {
     const auto bytes = settings::Encode(settings::DefaultSettings());
     return WriteFile(argv[2], std::string(bytes.begin(), bytes.end()));

@@ -18,7 +18,8 @@
 
 #include "app/main.h"
 #include "platform/headless/headless_services.h"
-#include "settings/options.h"
+#include "settings/option_parser.h"
+#include "settings/option_table.h"
 #include "settings/settings_file.h"
 #include "tools/png_file.h"
 #include "tools/population_json.h"
@@ -117,8 +118,9 @@ Options ParseCommandLine(int argc, char** argv) {
       // The saver's options go to Main, which checks them as the saver does; a value is taken
       // along here so that it is not read as an option of this tool.
       o.SettingsOptions.push_back(arg);
-      const bool takesValue = spec->Kind == settings::OptionKind::Count || spec->Kind == settings::OptionKind::Number;
-      if (takesValue && arg.find('=') == std::string::npos && i + 1 < argc) o.SettingsOptions.push_back(argv[++i]);
+      if (settings::TakesNumber(spec->Kind) && arg.find('=') == std::string::npos && i + 1 < argc) {
+        o.SettingsOptions.push_back(argv[++i]);
+      }
     }
     else if (arg == "--help" || arg == "-h") {
       std::cout << Usage;
@@ -195,7 +197,7 @@ void ReplacePopulation(app::RunState& st, std::vector<sim::Particle> particles,
 
 // The particles whose centre is in the view: the window's scale, moved as the centre camera
 // moves the drawing.
-int OnScreen(const app::RunState& st, const render::Canvas& window) {
+int ParticlesInView(const app::RunState& st, const render::Canvas& window) {
   float offsetX = 0, offsetY = 0;
   if (st.W.S.CenterCamera != 0) {
     offsetX = std::round(window.ScaleWidth() / 2.0f - st.Cam.CenterX);
@@ -309,7 +311,7 @@ int main(int argc, char** argv) {
         // blur the frames' lengths.
         char line[64];
         std::snprintf(line, sizeof line, "%.4f %d %d %d\n", rt.Now() - ho.StartTime, st.W.S.ParticleMax + 1,
-                      OnScreen(st, window), st.FadeLevel);
+                      ParticlesInView(st, window), st.FadeLevel);
         trace << line;
         if (!trace) throw UsageError{"cannot write " + o.TracePath};
       }

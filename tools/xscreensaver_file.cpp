@@ -23,28 +23,28 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }
 
 // A line without its line break.
-std::string_view Bare(std::string_view line) {
+std::string_view WithoutLineBreak(std::string_view line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   return line;
 }
 
-bool Continues(std::string_view line) {
-  const std::string_view bare = Bare(line);
+bool ContinuesOnNextLine(std::string_view line) {
+  const std::string_view bare = WithoutLineBreak(line);
   return !bare.empty() && bare.back() == '\\';
 }
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Whether one entry of the list runs vornel: after an optional "-" (disabled), a visual name
 // with its colon ("GL:") and a quoted label, the first word, whatever folder it names.
 bool RunsVornel(std::string_view entry) {
   std::size_t i = 0;
-  auto skipBlanks = [&] { while (i < entry.size() && Blank(entry[i])) ++i; };
+  auto skipBlanks = [&] { while (i < entry.size() && IsBlank(entry[i])) ++i; };
   skipBlanks();
   if (i < entry.size() && entry[i] == '-') ++i;
   skipBlanks();
   const std::size_t word = i;
-  while (i < entry.size() && !Blank(entry[i]) && entry[i] != ':') ++i;
+  while (i < entry.size() && !IsBlank(entry[i]) && entry[i] != ':') ++i;
   if (i < entry.size() && entry[i] == ':') {
     ++i;
   } else {
@@ -57,7 +57,7 @@ bool RunsVornel(std::string_view entry) {
     skipBlanks();
   }
   std::size_t end = i;
-  while (end < entry.size() && !Blank(entry[end])) ++end;
+  while (end < entry.size() && !IsBlank(entry[end])) ++end;
   std::string_view program = entry.substr(i, end - i);
   if (const std::size_t slash = program.rfind('/'); slash != std::string_view::npos) program.remove_prefix(slash + 1);
   return program == "vornel";
@@ -68,7 +68,7 @@ bool ListsVornel(const std::vector<std::string_view>& lines, std::size_t first, 
                  std::size_t valueAt) {
   std::string value;
   for (std::size_t k = first; k <= last; ++k) {
-    std::string_view bare = Bare(lines[k]);
+    std::string_view bare = WithoutLineBreak(lines[k]);
     if (k == first) bare.remove_prefix(valueAt);
     if (!bare.empty() && bare.back() == '\\') bare.remove_suffix(1);
     value += bare;
@@ -95,10 +95,10 @@ std::optional<Resource> FindResource(const std::vector<std::string_view>& lines,
   for (std::size_t k = 0; k < lines.size(); ++k) {
     std::string_view line = lines[k];
     std::size_t i = 0;
-    while (i < line.size() && Blank(line[i])) ++i;
+    while (i < line.size() && IsBlank(line[i])) ++i;
     if (line.substr(i, name.size()) != name) continue;
     Resource r{k, k, i + name.size()};
-    while (r.Last + 1 < lines.size() && Continues(lines[r.Last])) ++r.Last;
+    while (r.Last + 1 < lines.size() && ContinuesOnNextLine(lines[r.Last])) ++r.Last;
     return r;
   }
   return std::nullopt;
@@ -116,14 +116,14 @@ std::optional<ProgramsEdit> AddToPrograms(std::string_view text, std::string_vie
     // new line goes just after it. Otherwise the name gets a line of its own, and what followed
     // it moves to the next line.
     std::string_view first = lines[r->First];
-    const std::string_view value = Bare(first).substr(r->ValueAt);
+    const std::string_view value = WithoutLineBreak(first).substr(r->ValueAt);
     std::size_t blank = 0;
-    while (blank < value.size() && Blank(value[blank])) ++blank;
+    while (blank < value.size() && IsBlank(value[blank])) ++blank;
     if (value.substr(blank) == "\\") {
       out += first;
       out += VornelLine;
     } else {
-      out += std::string(Bare(first).substr(0, r->ValueAt)) + "\t\t\t\t\t\t\t\t      \\\n";
+      out += std::string(WithoutLineBreak(first).substr(0, r->ValueAt)) + "\t\t\t\t\t\t\t\t      \\\n";
       out += VornelLine;
       out += "\t\t\t\t" + std::string(value.substr(blank)) + "\n";
     }
@@ -138,15 +138,15 @@ std::optional<ProgramsEdit> AddToPrograms(std::string_view text, std::string_vie
   out = std::string(text);
   if (!out.empty() && out.back() != '\n') out += '\n';
   // The app-defaults file names it "*programs:"; the user's file, "programs:".
-  const std::string_view first = Bare(defaultLines[d->First]);
+  const std::string_view first = WithoutLineBreak(defaultLines[d->First]);
   const std::string_view value = first.substr(d->ValueAt);
   out += "programs:\t\t\t\t\t\t\t\t      \\\n";
   out += VornelLine;
   std::size_t blank = 0;
-  while (blank < value.size() && Blank(value[blank])) ++blank;
+  while (blank < value.size() && IsBlank(value[blank])) ++blank;
   if (value.substr(blank) != "\\") out += "\t\t\t\t" + std::string(value.substr(blank)) + "\n";
   for (std::size_t k = d->First + 1; k <= d->Last; ++k) {
-    out += Bare(defaultLines[k]);
+    out += WithoutLineBreak(defaultLines[k]);
     out += "\n";
   }
   return ProgramsEdit{out, true};

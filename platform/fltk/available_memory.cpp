@@ -15,7 +15,7 @@ std::optional<std::uint64_t> MemAvailableOf(std::string_view meminfo) {
     const auto end = std::min(meminfo.find('\n', at), meminfo.size());
     const std::string_view line = meminfo.substr(at, end - at);
     if (line.substr(0, key.size()) == key) {
-      const auto kibibytes = NumberAt(line.substr(key.size()));
+      const auto kibibytes = LeadingNumber(line.substr(key.size()));
       // The kernel counts it in kB (1024 bytes); far from the 64-bit range.
       if (kibibytes) return *kibibytes * 1024;
       return std::nullopt;
@@ -54,7 +54,7 @@ std::uint64_t ReclaimableFileBytes(std::string_view memoryStat) {
     const bool isPlain = key == "inactive_file" || key == "active_file";
     const bool isTotal = key == "total_inactive_file" || key == "total_active_file";
     if (!isPlain && !isTotal) continue;
-    const auto bytes = NumberAt(line.substr(blank));
+    const auto bytes = LeadingNumber(line.substr(blank));
     if (!bytes) continue;
     hierarchy = hierarchy || isTotal;
     (isTotal ? total : plain) += *bytes;
@@ -64,8 +64,8 @@ std::uint64_t ReclaimableFileBytes(std::string_view memoryStat) {
 
 std::optional<std::uint64_t> CgroupHeadroom(std::string_view limit, std::string_view usage,
                                             std::uint64_t reclaimable) {
-  const auto l = NumberAt(limit);  // "max" is not a number: no limit
-  const auto u = NumberAt(usage);
+  const auto l = LeadingNumber(limit);  // "max" is not a number: no limit
+  const auto u = LeadingNumber(usage);
   if (!l || !u) return std::nullopt;
   // The statistics are gathered apart from the usage and may run ahead of it.
   const std::uint64_t held = *u - std::min(*u, reclaimable);

@@ -28,7 +28,7 @@ std::optional<std::string> ReadText(const std::string& path) {
   return text.str();
 }
 
-std::optional<std::uint64_t> NumberAt(std::string_view text) {
+std::optional<std::uint64_t> LeadingNumber(std::string_view text) {
   const auto start = text.find_first_not_of(" \t");
   if (start == std::string_view::npos) return std::nullopt;
   std::uint64_t value = 0;

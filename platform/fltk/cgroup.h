@@ -16,7 +16,7 @@ std::optional<std::string> ReadText(const std::string& path);
 
 /// The first whole number of the text after blanks, as the kernel writes its counters; nothing
 /// for a word ("max") or a negative number (v1's "-1", no limit).
-std::optional<std::uint64_t> NumberAt(std::string_view text);
+std::optional<std::uint64_t> LeadingNumber(std::string_view text);
 
 /// The folders of the cgroups that bind this process for one controller.
 struct CgroupChain {

@@ -117,7 +117,7 @@ class FltkServices final : public Services {
       instanceDecided_ = true;
       // Named here, not at construction: in a host's window naming it opens the display, and a
       // command line that is refused must be refused without one.
-      hostWindow_ = HostWindowKeyFor(hostTarget_);
+      hostWindowKey_ = HostWindowKeyFor(hostTarget_);
       lock_ = MakeLock();
       if (lock_->OtherInstance() && hostTarget_.What != fltk::HostTarget::Kind::OwnWindow) {
         WaitForPredecessor();
@@ -219,7 +219,7 @@ class FltkServices final : public Services {
   static constexpr float TwipsPerPixel = 15;
 
   std::unique_ptr<fltk::InstanceLock> MakeLock() const {
-    return std::make_unique<fltk::InstanceLock>(std::getenv("XDG_RUNTIME_DIR"), "/tmp", hostWindow_);
+    return std::make_unique<fltk::InstanceLock>(std::getenv("XDG_RUNTIME_DIR"), "/tmp", hostWindowKey_);
   }
 
   // In a host's window the instance is the window: its display as the connection names it and
@@ -235,11 +235,9 @@ class FltkServices final : public Services {
     return key;
   }
 
-  // XScreenSaver replaces a saver by sending it SIGTERM and starting the next one in the same
-  // window at once (at every cycle, also when it has only this one), so the one that is ending
-  // may still hold the window's lock for a moment. Under a host the lock is tried again for up
-  // to a second; a copy that really runs there still holds it then, and this one ends as every
-  // second instance does.
+  // XScreenSaver starts the next saver in a window while the one it sent SIGTERM may still hold
+  // the window's lock, so under a host the lock is tried for up to a second; a copy that really
+  // runs there holds it still, and this one ends as a second instance.
   void WaitForPredecessor() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (lock_->OtherInstance() && std::chrono::steady_clock::now() < deadline) {
@@ -282,9 +280,8 @@ class FltkServices final : public Services {
   }
 
   // DoEvents and WaitEvents: show the canvas if it changed, deliver the pending events, then run
-  // the clicks that the dispatch recorded. The click handler waits and pumps in its turn; run
-  // here, after FLTK's dispatch has returned, it never nests inside FLTK, and a click during its
-  // wait runs it again from that inner pump.
+  // the recorded clicks. The click handler pumps in its turn; run after FLTK's dispatch, it
+  // never nests inside FLTK.
   void Pump(double maxSeconds) {
     if (host_) {
       if (!host_->Pump(maxSeconds)) End(0);
@@ -292,9 +289,8 @@ class FltkServices final : public Services {
     }
     if (saver_) saver_->ShowCanvasIfChanged();
     if (maxSeconds > 0) {
-      // Fl::wait repaints before it waits, and the repaint sends the frame's picture, up to a
-      // millisecond with long trails: it is done first and counted against the time given, so
-      // that the wait ends on time and a heavy frame does not also wait longer.
+      // Fl::wait repaints before it waits, and sending the picture takes time: it is done first
+      // and counted against the time given, so a heavy frame does not also wait longer.
       const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
       Fl::flush();
       const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
@@ -317,7 +313,7 @@ class FltkServices final : public Services {
   std::string appPath_;
   fltk::HostTarget hostTarget_;
   // Declared before the lock, which is taken for it.
-  std::optional<fltk::HostWindowKey> hostWindow_;
+  std::optional<fltk::HostWindowKey> hostWindowKey_;
   std::unique_ptr<fltk::InstanceLock> lock_;
   bool instanceDecided_ = false;
   core::UniformRandom random_;

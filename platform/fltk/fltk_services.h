@@ -8,11 +8,9 @@
 
 namespace platform {
 
-/// The run time of the real program. It decides App.PrevInstance at once (taking the instance
-/// lock for the life of the process; in a host's window the lock is that window's, and it waits
-/// up to a second for a saver that the host is ending there) and makes SIGTERM and SIGINT end
-/// the process; the display is opened only when a window, the screen or the pointer is first
-/// needed, or at once when a host's window has to be named.
+/// The run time of the real program; SIGTERM and SIGINT end the process. App.PrevInstance is
+/// decided at its first call and holds the instance lock for the life of the process (in a
+/// host's window, that window's lock). The display is opened only when first needed.
 std::unique_ptr<Services> MakeFltkServices(int argc, char** argv);
 
 }  // namespace platform

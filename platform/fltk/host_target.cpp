@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "settings/options.h"
+#include "settings/option_parser.h"
 
 namespace platform::fltk {
 namespace {
 
 // An option as XScreenSaver's hacks read them: one dash or two ("-root", "--root").
-bool IsOption(const char* arg, const char* name) {
+bool IsHostOption(const char* arg, const char* name) {
   if (arg[0] != '-') return false;
   const char* rest = arg[1] == '-' ? arg + 2 : arg + 1;
   return std::strcmp(rest, name) == 0;
@@ -26,11 +26,11 @@ HostTarget ChooseHostTarget(const char* xscreensaverWindow, int argc, const char
     return {HostTarget::Kind::Window, *id};
   }
   for (int i = 1; i + 1 < argc; ++i) {
-    if (!IsOption(argv[i], "window-id")) continue;
+    if (!IsHostOption(argv[i], "window-id")) continue;
     if (const auto id = ParseWindowId(argv[i + 1])) return {HostTarget::Kind::Window, *id};
   }
   for (int i = 1; i < argc; ++i) {
-    if (IsOption(argv[i], "root")) return {HostTarget::Kind::Root, 0};
+    if (IsHostOption(argv[i], "root")) return {HostTarget::Kind::Root, 0};
   }
   return {};
 }

@@ -102,7 +102,7 @@ bool HostWindow::MakeImage(std::string& error) {
                              tryShared_, error);
 }
 
-void HostWindow::Follow(int width, int height) {
+void HostWindow::FollowSize(int width, int height) {
   if (width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
@@ -143,7 +143,7 @@ void HostWindow::HandleQueuedEvents() {
     }
     switch (event.type) {
       case ConfigureNotify:
-        Follow(event.xconfigure.width, event.xconfigure.height);
+        FollowSize(event.xconfigure.width, event.xconfigure.height);
         break;
       case Expose:
         mustShow_ = true;

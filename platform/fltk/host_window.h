@@ -45,7 +45,7 @@ class HostWindow {
   bool Setup(std::string& error);
   bool MakeImage(std::string& error);
   void Present();
-  void Follow(int width, int height);
+  void FollowSize(int width, int height);
   void HandleQueuedEvents();
   static int OnXError(Display* display, XErrorEvent* event);
 

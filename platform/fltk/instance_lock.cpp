@@ -44,7 +44,7 @@ int OpenTmpFolder(const std::string& path) {
 // One byte of a file, locked with an open-file-description lock: like flock, it belongs to this
 // open of the file (a second open, even in this process, conflicts with it) and the kernel drops
 // it when the process ends; unlike flock, one file holds a lock per window.
-struct flock ByteAt(short type, std::uint64_t offset) {
+struct flock OneByteLock(short type, std::uint64_t offset) {
   struct flock range {};
   range.l_type = type;
   range.l_whence = SEEK_SET;
@@ -122,7 +122,7 @@ void InstanceLock::TakeOwnWindowLock(int dirFd) {
   // starting at this moment must not find the byte held by a mere question.
   const int hosts = OpenLockFile(dirFd, HostCopiesLockName);
   if (hosts >= 0) {
-    struct flock probe = ByteAt(F_WRLCK, 0);
+    struct flock probe = OneByteLock(F_WRLCK, 0);
     if (fcntl(hosts, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) otherInstance_ = true;
     close(hosts);
   }
@@ -140,7 +140,7 @@ void InstanceLock::TakeHostWindowLock(int dirFd, const HostWindowKey& key) {
   // anyway: only a copy in a window of its own would then miss it.
   hostCopiesFd_ = OpenLockFile(dirFd, HostCopiesLockName);
   if (hostCopiesFd_ >= 0) {
-    struct flock shared = ByteAt(F_RDLCK, 0);
+    struct flock shared = OneByteLock(F_RDLCK, 0);
     if (fcntl(hostCopiesFd_, F_OFD_SETLK, &shared) != 0) {
       close(hostCopiesFd_);
       hostCopiesFd_ = -1;
@@ -148,7 +148,7 @@ void InstanceLock::TakeHostWindowLock(int dirFd, const HostWindowKey& key) {
   }
   const int fd = OpenLockFile(dirFd, HostWindowLockName(key.Display));
   if (fd < 0) return;
-  struct flock window = ByteAt(F_WRLCK, key.Window);
+  struct flock window = OneByteLock(F_WRLCK, key.Window);
   if (fcntl(fd, F_OFD_SETLK, &window) != 0) {
     otherInstance_ = errno == EAGAIN || errno == EACCES;
     close(fd);

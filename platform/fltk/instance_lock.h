@@ -1,13 +1,8 @@
 #pragma once
 // App.PrevInstance: per-user locks that the kernel releases when their holder dies, so a crashed
-// saver never blocks the next start.
-//
-// Who counts as another instance depends on where a copy draws. A copy in a window of its own
-// (the saver's full-screen window, the settings dialog, the preview box) ends when any other
-// copy of this user runs, as it always has. A copy in a host's window ends only when another
-// copy holds that same window: XScreenSaver starts one copy per monitor, each in its own window,
-// and a dialog left open or a saver on another display must not make them end (the host would
-// show each as crashed).
+// saver never blocks the next start. A copy in a window of its own ends when any other copy of
+// this user runs; a copy in a host's window only when another holds that same window, since
+// XScreenSaver starts one per monitor and would show a copy that ends as crashed.
 
 #include <cstdint>
 #include <optional>

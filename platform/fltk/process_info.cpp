@@ -12,24 +12,17 @@
 namespace platform::fltk {
 namespace {
 
-// Whether a TerminationHold is in force, and the signal it keeps. The handler runs on whichever
-// thread the kernel picks (a gravity worker as often as the thread inside the hold), so the
-// state is one lock-free atomic that both sides change only by read-modify-write: either the
-// handler's compare-and-swap lands first and the hold's end finds the signal, or the hold's
-// end lands first and the handler finds no hold and ends the process itself. No request is
-// lost between the two, and none ends the process inside the hold.
+// Whether a TerminationHold is in force, and the signal it keeps. The handler may run on any
+// thread, so both sides change one lock-free atomic only by read-modify-write: whichever lands
+// first, the signal is neither lost nor acted on inside the hold.
 constexpr int NoHold = 0;
 constexpr int HoldNothingKept = -1;  // any positive value: a hold that keeps that signal
 std::atomic<int> holdState{NoHold};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free atomic");
 
-// Ends the process at once: _exit skips the stdio buffers and atexit handlers, which is what
-// ending "at once" means; the kernel drops the instance lock and the X connection. Left out of
-// AddressSanitizer's instrumentation, and not marked as not returning so that its callers'
-// instrumentation leaves it alone too: before a call that does not return, the sanitizer
-// clears the poison from the current thread's stack, which is of no use before _exit, and once
-// in CI, in the test that sends the signal while a gravity worker runs, it could not find the
-// thread's stack and wrote a warning instead, which fails the test.
+// _exit: no stdio flush, no atexit handler; the kernel drops the lock and the X connection.
+// Not instrumented and not [[noreturn]], which would make AddressSanitizer unpoison the stack
+// first: on a gravity worker it once failed to find that stack, and its warning failed a test.
 __attribute__((no_sanitize_address, noinline)) void EndProcess(int status) { _exit(status); }
 
 // Only async-signal-safe calls here.
@@ -75,12 +68,8 @@ std::string ExecutableFolder(const char* argv0) {
   return ".";
 }
 
-// How a copy knows that it was installed: the install rule puts a marker file beside it, and
-// the package is made by that same rule. The other way, the install prefix compiled in and
-// compared with the executable's real path, fails for `cmake --install --prefix DIR` (the
-// prefix is chosen after the build) and for the package (staged under a temporary folder);
-// a marker moves with the program wherever the files go, and a build folder, or a folder a
-// user unpacked from one, has none.
+// A marker beside the program rather than a compiled-in prefix: the prefix is chosen after the
+// build (`cmake --install --prefix`, the package's staging), and the marker moves with the files.
 bool InstalledCopy(const std::string& executableFolder) {
   struct stat info {};
   return stat((executableFolder + '/' + VORNEL_INSTALL_MARKER).c_str(), &info) == 0;

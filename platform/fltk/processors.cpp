@@ -42,11 +42,11 @@ int AffinityProcessors() {
 std::optional<int> CpuMaxProcessors(std::string_view cpuMax) {
   const auto blank = cpuMax.find_first_of(" \t");
   if (blank == std::string_view::npos) return std::nullopt;
-  return QuotaProcessors(NumberAt(cpuMax.substr(0, blank)), NumberAt(cpuMax.substr(blank)));
+  return QuotaProcessors(LeadingNumber(cpuMax.substr(0, blank)), LeadingNumber(cpuMax.substr(blank)));
 }
 
 std::optional<int> CfsQuotaProcessors(std::string_view quota, std::string_view period) {
-  return QuotaProcessors(NumberAt(quota), NumberAt(period));
+  return QuotaProcessors(LeadingNumber(quota), LeadingNumber(period));
 }
 
 std::optional<int> CgroupProcessorsOf(std::string_view procSelfCgroup, const std::string& cgroupRoot) {

@@ -56,7 +56,7 @@ std::optional<render::PixelOrder> DirectOrder(const PixelLayout& layout) {
 }  // namespace
 
 ServerImage::ServerImage(Display* display, int width, int height)
-    : display_(display), width_(width), height_(height), one_(1) {}
+    : display_(display), width_(width), height_(height), wholeImage_(1) {}
 
 std::unique_ptr<ServerImage> ServerImage::Make(Display* display, Visual* visual, int depth,
                                                int width, int height, bool tryShared,
@@ -133,13 +133,9 @@ bool ServerImage::MakeShared(Visual* visual, int depth) {
   int id = -1;
   void* address = reinterpret_cast<void*>(-1);
   {
-    // A segment not yet marked for removal outlives the process for good, and SIGTERM comes at
-    // any moment (a host sends it whenever it stops the saver). So the segment is marked as
-    // soon as this process holds it, before the server is asked to attach it: Linux lets a
-    // segment so marked be attached while anyone still has it attached, and frees it when the
-    // server and this process have both let go, however the process ends. The three calls
-    // before that neither block nor take long, and no termination signal ends the process
-    // among them, on whichever thread it lands.
+    // An unmarked segment outlives the process, and a host's SIGTERM may come at any moment, so
+    // it is marked for removal as soon as it is held, with termination held off meanwhile. Linux
+    // still lets the server attach a marked segment, and frees it when both have let go.
     const TerminationHold hold;
     id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id >= 0) {
@@ -188,7 +184,7 @@ bool ServerImage::MakePlain(Visual* visual, int depth) {
   return true;
 }
 
-bool ServerImage::Convert(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut) {
+bool ServerImage::CutAndConvert(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut) {
   const int right = std::min({r.X + r.W, width_, canvas.PixelWidth()});
   const int bottom = std::min({r.Y + r.H, height_, canvas.PixelHeight()});
   const int x = std::max(r.X, 0);
@@ -271,7 +267,7 @@ void ServerImage::Put(Drawable drawable, GC gc, const render::Canvas& canvas,
   if (!canvas.InMemoryOf(this)) WaitUntilRead();
   if (rects.size() == 1) {
     XRectangle cut;
-    if (Convert(canvas, rects[0], cut)) PutArea(drawable, gc, cut);
+    if (CutAndConvert(canvas, rects[0], cut)) PutArea(drawable, gc, cut);
     busy_ = shared_;
     return;
   }
@@ -303,7 +299,7 @@ void ServerImage::Put(Drawable drawable, GC gc, const render::Canvas& canvas,
   };
   for (const render::Rect& r : rects) {
     XRectangle cut;
-    if (!Convert(canvas, r, cut)) continue;
+    if (!CutAndConvert(canvas, r, cut)) continue;
     if (clip_.size() == maxClipRects_) flush();
     clip_.push_back(cut);
     left = std::min<int>(left, cut.x);
@@ -316,8 +312,8 @@ void ServerImage::Put(Drawable drawable, GC gc, const render::Canvas& canvas,
 }
 
 void ServerImage::PutAll(Drawable drawable, GC gc, const render::Canvas& canvas) {
-  one_[0] = render::Rect{0, 0, width_, height_};
-  Put(drawable, gc, canvas, one_);
+  wholeImage_[0] = render::Rect{0, 0, width_, height_};
+  Put(drawable, gc, canvas, wholeImage_);
 }
 
 }  // namespace platform::fltk

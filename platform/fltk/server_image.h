@@ -46,21 +46,17 @@ class ServerImage : public render::PixelMemory {
   /// which is converted. A canvas in any other order is shown correctly, only more slowly.
   render::PixelOrder CanvasOrder() const { return direct_ ? *direct_ : render::PixelOrder{}; }
 
-  /// Converts these rectangles of the canvas (cut to the image) and draws them at their places
-  /// in `drawable`, the canvas's top left at the drawable's: as one image request clipped to
-  /// the rectangles (a few where they are very many), so that the server's work and the
-  /// connection's load follow the pixels changed, not the number of dots. The rectangles must
-  /// not overlap. With shared memory, waits first until the server has read what the last
-  /// call sent. `gc` is not changed; the clipping is done on a context of the image's own.
-  /// `banded`: the rectangles are in YX-banded order (Canvas::TakeDamage's banded form),
-  /// which the server then need not sort.
+  /// Converts these rectangles of the canvas (cut to the image; they must not overlap) and draws
+  /// them at their places in `drawable`, as one image request clipped to them (a few when they
+  /// are very many), so that the server's work follows the pixels changed. With shared memory,
+  /// first waits until the server has read the last call's. `gc` is left unchanged. `banded`:
+  /// the rectangles are YX-banded (Canvas::TakeDamage's banded form), which spares a sort.
   void Put(Drawable drawable, GC gc, const render::Canvas& canvas, const std::vector<render::Rect>& rects,
            bool banded = false);
 
   /// The gap, in the canvas's tiles, that the damage shown here is joined across: each
-  /// rectangle of the clip costs the server more than copying a few dozen pixels more (with
-  /// 1 000 particles and trails of 50, a gap of 8 took the server's share from 32 % to 17 %
-  /// of a core; 16 was no better).
+  /// rectangle of the clip costs the server more than a few dozen pixels more to copy (the
+  /// measurement behind 8 is in docs/performance.md).
   static constexpr int DamageGapTiles = 8;
   /// Whether the windows take the damage banded for Put.
   static constexpr bool DamageBanded = true;
@@ -83,7 +79,7 @@ class ServerImage : public render::PixelMemory {
   bool MakePlain(Visual* visual, int depth);
   // The part of r inside the image and the canvas, converted (unless the canvas paints in the
   // image itself); false when nothing is left.
-  bool Convert(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut);
+  bool CutAndConvert(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut);
   void WaitUntilRead();
   void PutArea(Drawable drawable, GC gc, const XRectangle& area);
 
@@ -97,7 +93,7 @@ class ServerImage : public render::PixelMemory {
   bool busy_ = false;  // the server may still be reading the shared image
   std::unique_ptr<PixelConverter> converter_;
   std::optional<render::PixelOrder> direct_;  // the visual's pixels as a canvas order, where one fits
-  std::vector<render::Rect> one_;  // PutAll's rectangle, made once
+  std::vector<render::Rect> wholeImage_;  // PutAll's rectangle, made once
   GC clipGc_ = nullptr;    // the image's own context, whose clip each Put sets
   std::vector<XRectangle> clip_;
   std::size_t maxClipRects_ = 0;  // the most a request can carry

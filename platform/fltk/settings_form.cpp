@@ -94,8 +94,7 @@ SettingsForm::SettingsForm() {
       case ControlKind::TextBox: {
         auto* input = new Fl_Input(x, y, w, h);
         input->textfont(FontOf(c->Bold));
-        // Limits typing and pasting only, as the original's MaxLength does; a longer value set
-        // from the model is shown whole.
+        // Limits typing and pasting only; a longer value set from the model is shown whole.
         if (c->MaxLength > 0) input->maximum_size(c->MaxLength);
         if (c->Name == "txtNP") txtNP_ = input;
         if (c->Name == "txtLT") txtLT_ = input;
@@ -200,12 +199,8 @@ void SettingsForm::RunModal(settings::DialogModel& model, const SaveHandler& onS
                             const std::function<void(const std::string&)>& showMessage) {
   Attach(model, onSave, showMessage);
   Fill(model);
-  // "MS Sans Serif" at 8 points is 11 pixels at 96 dots per inch, and FLTK's sans-serif
-  // (Helvetica, which fontconfig maps to the system's sans-serif face) stands in for it. That
-  // face is usually wider: DejaVu Sans at 11 pixels needs a fifth more room than the layout
-  // gives ("Number of Particles:" would start left of the window, "Center Camera by Average
-  // Weight" would take three lines where it has two). The size is therefore the largest one,
-  // from 11 pixels down, at which every caption fits as laid out (9 pixels with DejaVu Sans).
+  // The layout is for "MS Sans Serif" at 11 pixels; the system's sans-serif face that stands
+  // in for it is usually wider, so the size is the largest at which every caption still fits.
   fl_open_display();
   SetFontSize(FittingFontSize());
   window_->show();

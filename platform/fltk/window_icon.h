@@ -1,9 +1,7 @@
 #pragma once
-// The application icon on X11: every window the saver maps (the saver window, the covers, the
-// settings dialog, the message boxes) carries it as _NET_WM_ICON, for the window manager's
-// title bar, task bar and window switcher. The pixels are drawn at build time by the generator
-// from the icon's description (render/icon_picture.cpp): the same image as Vornel.scr's icon, and
-// nothing drawn at each start of a program that XScreenSaver starts at every blanking.
+// The application icon on X11, as _NET_WM_ICON on every window the saver maps. Its pixels are
+// drawn at build time from render/icon_picture.cpp, as Vornel.scr's icon is, so that nothing is
+// drawn at each start of a program that XScreenSaver starts at every blanking.
 
 namespace platform::fltk {
 

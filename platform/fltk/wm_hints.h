@@ -18,9 +18,8 @@ bool WindowManagerSupportsEwmh();
 
 /// Maps one of the saver's borderless windows over its monitor: full screen, above the rest and
 /// off the task bar and pager where an EWMH window manager honours it, with the given pointer.
-/// Full screen is asked for only where such a window manager runs: without one FLTK would make
-/// the window override-redirect (unnamed, unmanaged) and grab the keyboard, and the window
-/// already has its monitor's rectangle.
+/// Without such a window manager FLTK's full screen would grab the keyboard and leave the
+/// window unmanaged, so the window keeps just its monitor's rectangle.
 void ShowOverMonitor(Fl_Window& window, Fl_Cursor pointer);
 
 /// The saver windows' input rule for an FLTK event: a click runs onPush; key presses, pointer

@@ -36,10 +36,8 @@ class HeadlessServices : public Services {
     /// What the user does in the settings dialog: edits the model and may press Save (call the
     /// handler). Without it the dialog is closed with the close box at once.
     std::function<void(settings::DialogModel&, const SaveHandler&)> Dialog;
-    /// What ProcessorSeconds reports, for tests that script it. Without it the figure is 0:
-    /// on the virtual clock computing takes no time and every wait is a jump, so a run uses no
-    /// processor time per virtual second, and a frame-rate box in a rendered picture is the
-    /// same in every run, as the rest of the picture is.
+    /// What ProcessorSeconds reports, for tests that script it. Without it 0: on the virtual
+    /// clock computing takes no time, so a rendered frame-rate box is the same in every run.
     std::function<double()> ProcessorSeconds;
     /// Also called with every warning as it comes (the offscreen renderer prints them).
     std::function<void(const std::string&)> OnWarning;

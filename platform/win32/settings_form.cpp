@@ -51,7 +51,7 @@ class Form {
   void UpdateOptionTabStops();
   bool HandleOptionArrow(const MSG& msg);
   void FocusControl(HWND control);
-  void Command(int id, int code, HWND control);
+  void OnCommand(int id, int code, HWND control);
   void SaveClicked();
   void Paint(HDC dc) const;
 
@@ -323,7 +323,7 @@ void Form::FocusControl(HWND control) {
   if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(control, EM_SETSEL, 0, -1);
 }
 
-void Form::Command(int id, int code, HWND control) {
+void Form::OnCommand(int id, int code, HWND control) {
   if (id < FirstControlId || code != BN_CLICKED) return;
   if (control == save_) {
     SaveClicked();
@@ -391,7 +391,7 @@ void Form::Run() {
 LRESULT Form::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+      OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       return 0;
     case WM_NEXTDLGCTL: {
       // The dialog keys (Tab, Shift+Tab, arrows) ask for the next control with this message,

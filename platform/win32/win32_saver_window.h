@@ -1,7 +1,7 @@
 #pragma once
 // Form1 on Win32: a topmost popup over the primary screen, black, with no task-bar button and
-// no pointer, showing the canvas's pixels through a 32-bit device-independent bitmap, of which
-// only the rectangles that changed are converted and sent.
+// no pointer. The canvas's pixels are its 32-bit device-independent bitmap, of which only the
+// rectangles that changed are sent.
 
 #include "platform/win32/windows_api.h"
 
@@ -28,7 +28,8 @@ class SaverWindow {
   /// Puts the canvas on the screen when it changed since it was last shown.
   void ShowCanvasIfChanged();
 
-  HWND Handle() const { return hwnd_; }
+  /// The window, for the message boxes it owns.
+  HWND Window() const { return hwnd_; }
 
  private:
   template <class T>
@@ -41,7 +42,6 @@ class SaverWindow {
   const Pointers& pointers_;
   std::function<void()> onPress_;
   HWND hwnd_ = nullptr;
-  // Converted in place from the canvas: allocated once, for the window's life.
   // The changed rectangles as a clipping region's data, reused from frame to frame.
   std::vector<unsigned char> region_;
   BITMAPINFO info_{};

@@ -98,7 +98,7 @@ class Win32Services final : public Services {
   void DoEvents() override { Pump(0); }
   void WaitEvents(float maxSeconds) override { Pump(maxSeconds); }
 
-  void MsgBox(const std::string& text) override { ShowMessageBox(saver_ ? saver_->Handle() : nullptr, text); }
+  void MsgBox(const std::string& text) override { ShowMessageBox(saver_ ? saver_->Window() : nullptr, text); }
 
   // Started from a console with the standard error redirected, the saver has one; otherwise
   // the line goes nowhere, which is still better than a box that stops the run to ask.
@@ -192,11 +192,9 @@ class Win32Services final : public Services {
     MessageBoxW(owner, WideFromUtf8(text).c_str(), L"Vornel", MB_OK | MB_SETFOREGROUND);
   }
 
-  // DoEvents and WaitEvents: show the canvas if it changed, wait for the first message at most
-  // maxSeconds, deliver every pending message, then run the clicks that the dispatch recorded.
-  // The click handler waits and pumps in its turn; run here, after the dispatch has returned,
-  // it never nests inside a window procedure, and a click during its wait runs it again from
-  // that inner pump.
+  // DoEvents and WaitEvents: show the canvas if it changed, wait at most maxSeconds for a
+  // message, deliver them all, then run the recorded clicks. The click handler pumps in its
+  // turn; run after the dispatch, it never nests inside a window procedure.
   void Pump(double maxSeconds) {
     if (saver_) saver_->ShowCanvasIfChanged();
     if (maxSeconds > 0) {

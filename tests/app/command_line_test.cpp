@@ -9,7 +9,8 @@
 
 #include "app_fixture.h"
 #include "settings/dialog.h"
-#include "settings/options.h"
+#include "settings/option_parser.h"
+#include "settings/option_table.h"
 
 namespace {
 

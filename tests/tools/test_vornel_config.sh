@@ -38,4 +38,11 @@ rc=0; env HOME="$dir/home" VORNEL_XSCREENSAVER_DEFAULTS="$dir/none" "$config" --
 [ ! -e "$file" ] || fail "a file was made without defaults"
 rc=0; env -u HOME "$config" --add-to-xscreensaver 2>"$dir/err" || rc=$?
 [ "$rc" = 1 ] && grep -q '^vornel-config: HOME' "$dir/err" || fail "without HOME: status $rc, $(cat "$dir/err")"
-echo "ok: ~/.xscreensaver made from the defaults with Vornel first; a second run changes nothing"
+# A file that opens but cannot be read (a folder): status and one line, not a crash.
+mkdir "$file"
+rc=0; env HOME="$dir/home" VORNEL_XSCREENSAVER_DEFAULTS="$dir/defaults" "$config" --add-to-xscreensaver 2>"$dir/err" || rc=$?
+[ "$rc" = 1 ] && [ "$(cat "$dir/err")" = "vornel-config: cannot read $file" ] || fail "~/.xscreensaver a folder: status $rc, $(cat "$dir/err")"
+rc=0; "$config" --man "$dir/home" "$dir/page.6" 2>"$dir/err" || rc=$?
+[ "$rc" = 2 ] && [ "$(cat "$dir/err")" = "vornel-config: cannot read $dir/home" ] || fail "--man of a folder: status $rc, $(cat "$dir/err")"
+[ ! -e "$dir/page.6" ] || fail "--man of a folder wrote a page"
+echo "ok: ~/.xscreensaver made from the defaults with Vornel first; a second run changes nothing; unreadable files refused"

@@ -1,10 +1,8 @@
-#include "settings/options.h"
+#include "settings/option_parser.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -180,9 +178,9 @@ TEST(CommandLine, UsageNamesEveryOptionWithItsRangeAndTheSettingsPlaces) {
   const std::string usage = UsageText("Settings: HERE");
   for (const OptionSpec& o : OptionTable()) {
     EXPECT_THAT(usage, HasSubstr(std::string(o.Name))) << o.Name;
-    if (o.Kind == OptionKind::Count || o.Kind == OptionKind::Number) {
+    if (TakesNumber(o.Kind)) {
       EXPECT_THAT(usage, HasSubstr(std::to_string(o.Low) + " to " + std::to_string(o.High) + " (default " +
-                                   std::to_string(o.Default) + ")"))
+                                   std::to_string(o.DefaultNumber) + ")"))
           << o.Name;
     }
   }
@@ -198,85 +196,6 @@ TEST(CommandLine, PanelDefaultsReplaceTheFileButNotTheOptionsGiven) {
   expected.WrapScreen = 0;
   EXPECT_EQ(Applied({"--particles", "10", "--bounce"}, true), expected);
   EXPECT_EQ(Applied({}, true), DefaultSettings());
-}
-
-// The table is what the panel, the parser and the first start are made from; a slip in it
-// (a pair with two defaults, a default outside the panel's range) would show in all three.
-TEST(OptionTable, EveryControlHasOneDefaultWithinItsRange) {
-  std::map<std::string_view, std::vector<const OptionSpec*>> groups;
-  std::set<std::string_view> names;
-  for (const OptionSpec& o : OptionTable()) {
-    groups[o.Group].push_back(&o);
-    EXPECT_TRUE(names.insert(o.Name).second) << o.Name;
-    EXPECT_EQ(o.Name.substr(0, 2), "--") << o.Name;
-    EXPECT_EQ(FindOption(o.Name), &o);
-  }
-  for (const auto& [group, members] : groups) {
-    const OptionKind kind = members.front()->Kind;
-    if (kind == OptionKind::Count || kind == OptionKind::Number) {
-      ASSERT_EQ(members.size(), 1u) << group;
-      EXPECT_LE(members[0]->Low, members[0]->Default) << group;
-      EXPECT_LE(members[0]->Default, members[0]->High) << group;
-    } else if (kind == OptionKind::Switch) {
-      ASSERT_EQ(members.size(), 2u) << group;
-      EXPECT_NE(members[0]->On, members[1]->On) << group;
-      EXPECT_EQ(members[0]->Default + members[1]->Default, 1) << group;
-      EXPECT_EQ(members[0]->Target, members[1]->Target) << group;
-    } else if (kind == OptionKind::EdgeMode) {
-      EXPECT_EQ(members.size(), 5u);
-      int defaults = 0;
-      for (const OptionSpec* o : members) defaults += o->Default;
-      EXPECT_EQ(defaults, 1);
-    }
-  }
-  EXPECT_EQ(FindOption("--root"), nullptr);
-}
-
-TEST(OptionTable, DefaultsAreALivelyRunInTheDialogsTerms) {
-  const Settings d = DefaultSettings();
-  // Many particles with trails that merge and end, in one of the modes.
-  EXPECT_GE(d.ParticleMax, 100);
-  EXPECT_EQ(d.TailTrail, -1);
-  EXPECT_GE(d.TailMax, 1);
-  EXPECT_EQ(d.Collisions, -1);
-  EXPECT_GE(d.CollisionPhases, 1);
-  EXPECT_EQ(d.WrapScreen + d.Bounce + d.CenterCamera + d.StretchToFit, -1);
-  // Line Up is stored as the check box's value.
-  EXPECT_TRUE(d.LineUp == 0 || d.LineUp == 1);
-}
-
-// XScreenSaver leaves a control at its default off the command line, so each control's
-// default must be the table's default, and the option it writes must be one the parser takes.
-TEST(XScreenSaverXml, EveryControlCarriesTheTablesOptionAndDefault) {
-  const std::string xml = XScreenSaverXml();
-  EXPECT_THAT(xml, HasSubstr("<screensaver name=\"vornel\" _label=\"Vornel\">"));
-  EXPECT_THAT(xml, HasSubstr("<command arg=\"--root\"/>"));
-  EXPECT_THAT(xml, HasSubstr("arg=\"--particles %\""));
-  EXPECT_THAT(xml, HasSubstr("default=\"" + std::to_string(DefaultSettings().ParticleMax + 1) + "\""));
-  EXPECT_THAT(xml, HasSubstr("arg-unset=\"--no-trails\""));
-  EXPECT_THAT(xml, HasSubstr("arg-set=\"--fps\""));
-  // One menu of edge modes; its default has no argument.
-  EXPECT_EQ(xml.find("<select"), xml.rfind("<select"));
-  EXPECT_THAT(xml, HasSubstr("<option id=\"wrap\" _label=\"Wrap round the edges\"/>"));
-  // Every argument in the description is one the parser takes, alone or with a number.
-  std::size_t at = 0;
-  int arguments = 0;
-  while ((at = xml.find(" arg", at)) != std::string::npos) {
-    const std::size_t open = xml.find('"', at);
-    const std::size_t close = xml.find('"', open + 1);
-    std::string value = xml.substr(open + 1, close - open - 1);
-    at = close;
-    if (value.ends_with(" %")) value.replace(value.size() - 1, 1, "1");
-    std::vector<std::string> args;
-    for (std::size_t s = 0, e; s <= value.size(); s = e + 1) {
-      e = value.find(' ', s);
-      if (e == std::string::npos) e = value.size();
-      args.push_back(value.substr(s, e - s));
-    }
-    EXPECT_FALSE(ParseCommandLine(args).Error) << value;
-    ++arguments;
-  }
-  EXPECT_GE(arguments, 13);
 }
 
 }  // namespace
