@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/run_cycle.h"
+#include "core/thread_pool.h"
 #include "platform/services.h"
 
 namespace app {
@@ -20,6 +21,9 @@ struct MainOptions {
   FrameObserver AfterFrame;
   /// Stage timings to fill, if wanted.
   FrameTimings* Timings = nullptr;
+  /// How the run's worker threads are started; empty: plain threads. (Tests refuse some, as a
+  /// process limit does.)
+  core::ThreadStarter StartThread;
   /// The program's arguments after its name, read for the settings options in run mode. A
   /// bad one ends the program with status 2 and one line through Services::CommandLineError.
   std::vector<std::string> Arguments;

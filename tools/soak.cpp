@@ -3,8 +3,8 @@
 // infinite, and between rounds that the process's memory stays flat. Linux tool: the memory
 // figures come from /proc/self/status and glibc's allocator.
 //
-// One thread: the program has one, and the gravity step keeps its worker pool and columns for
-// the process (it runs its own threads for large populations), so two runs at once would race.
+// One thread: the program has one, and the merging pass keeps its grid for the process, so two
+// runs at once would race.
 
 #include <algorithm>
 #include <charconv>

@@ -4,7 +4,7 @@
 
 #include "app_fixture.h"
 #include "settings/dialog.h"
-#include "sim/gravity.h"
+#include "tests/support/refusing_starter.h"
 
 namespace {
 
@@ -291,9 +291,11 @@ TEST(Main, TheSaversThreadsAreTheProcessorsTheRunTimeCounts) {
     o.Processors = processors;
     HeadlessServices rt(o);
     app::MainOptions mo;
+    testsupport::RefusingStarter counting(1 << 20);  // refuses none: it only counts
+    mo.StartThread = counting;
     int threads = 0;
     mo.AfterFrame = [&](app::RunState&, render::Canvas&) {
-      threads = sim::FrameWorkers().Threads();
+      threads = counting.Started() + 1;  // the workers and the caller
       rt.End(0);
     };
     EXPECT_EQ(RunMain(rt, mo), 0);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "app/population_memory.h"
 #include "tools/soak_memory.h"
@@ -175,9 +177,7 @@ TEST(SoakMemory, AKeptHighWaterMarkIsNoGrowthButALeakIs) {
   SoakFolder folder;
   const std::uint64_t first = tools::SettledResidentBytes(folder.Path());
 
-  // 3000 particles with trails of 8000 points, about 190 MB, then small cases: the allocator
-  // keeps the freed heap resident, as it did in the soak's rounds after its largest case. (The
-  // trails are blocks of 64 KB, below the size that glibc maps on its own and unmaps at once.)
+  // 3000 particles with trails of 8000 points, about 190 MB.
   tools::SoakCase huge;
   huge.S = Make({2999, 7999, 0, 0, 0, -1});
   huge.Frames = 2;
@@ -185,6 +185,14 @@ TEST(SoakMemory, AKeptHighWaterMarkIsNoGrowthButALeakIs) {
   const tools::SoakResult r = tools::RunSoakCase(huge, folder.Path());
   ASSERT_EQ(r.Status, 0) << (r.Messages.empty() ? "" : r.Messages.back());
   ASSERT_EQ(r.Frames, 2);
+  // As much heap in blocks of a trail's size (64 KB, below the size that glibc maps on its own
+  // and unmaps at once), freed below a small block that stays, as anything the process keeps
+  // may: the allocator keeps the freed heap resident, as in the soak's rounds after its largest
+  // case, and the small cases after it do not bring it back.
+  std::vector<std::unique_ptr<char[]>> heap;
+  for (int i = 0; i < 3000; ++i) heap.push_back(std::make_unique<char[]>(64000));
+  const auto kept = std::make_unique<char[]>(64);
+  heap.clear();
   tools::SoakCase small;
   small.S = Make({40, 8, 0, -1, 0, -1, 0, 0, 2, 2, 0});
   small.Frames = 50;
