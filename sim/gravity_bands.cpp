@@ -30,7 +30,9 @@ GravityRootCount GravityBands::Run(const GravityColumns& c, int threads, core::T
   const int band = bandBlocks_;
   const int bands = (blocks + band - 1) / band;
   Reserve(blocks);
-  for (int k = 0; k < bands; ++k) progress_[static_cast<std::size_t>(k)].done.store(0, std::memory_order_relaxed);
+  for (int k = 0; k < bands; ++k) {
+    progress_[static_cast<std::size_t>(k)].done.store(0, std::memory_order_relaxed);
+  }
   // Waits until band k has passed column block col and returns how far it has come. That band
   // is being done by another thread (bands are taken in order and a thread takes the next one
   // only when its own is done), so the wait ends. On a machine shared with other work that
