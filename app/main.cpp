@@ -142,7 +142,7 @@ void Main(platform::Services& rt, const MainOptions& options) {
   const int processors = DispatchMode(rt.Command()) == Mode::Run ? rt.Processors() : 0;
   // Started when the first run's population is in place, not before: a second instance, the
   // dialog and the preview start none.
-  std::optional<core::ThreadPool> workers;
+  std::optional<core::ThreadPool> ownWorkers;
   bool windowLoaded = false;
   for (;;) {
     if (rt.PrevInstance()) platform::EndProgram(rt, 0);
@@ -207,8 +207,8 @@ void Main(platform::Services& rt, const MainOptions& options) {
       EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S));
     }
 
-    if (!workers) StartWorkers(rt, workers, processors, options.StartThread);
-    RunCycle(st, *workers, rt, *shown, options.AfterFrame);
+    if (!options.Workers && !ownWorkers) StartWorkers(rt, ownWorkers, processors, options.StartThread);
+    RunCycle(st, options.Workers ? *options.Workers : *ownWorkers, rt, *shown, options.AfterFrame);
   }
 }
 

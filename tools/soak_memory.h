@@ -21,14 +21,14 @@ std::uint64_t StatusBytes(const std::string& field);
 /// the first measurement.
 SoakCase ReferenceCase();
 
-/// The resident size after the reference case has run in the folder, once the allocator has
-/// handed back to the system every free page it keeps: what the process really holds,
-/// whatever high-water mark an earlier large case left.
-std::uint64_t SettledResidentBytes(const std::string& folder);
+/// The resident size after the reference case has run in the folder on the threads of workers,
+/// once the allocator has handed back to the system every free page it keeps: what the process
+/// really holds, whatever high-water mark an earlier large case left.
+std::uint64_t SettledResidentBytes(const std::string& folder, core::ThreadPool& workers);
 
 /// How far the settled size may rise over a soak without counting as growth. The process keeps
-/// a few buffers at the size of the largest population it has seen (the gravity columns and the
-/// merge grid: 1.6 MB at 32768 particles), touches code and library pages as cases reach new
+/// a few buffers at the size of the largest population it has seen (the merge grid, under
+/// 1.6 MB at 32768 particles), touches code and library pages as cases reach new
 /// paths, and a live block here and there keeps its page of a freed heap resident: over soaks
 /// of 200 000 frames (seeds 1 to 5) and of a million, the settled size rose by 2.4 to 3.4 MB,
 /// all of it in the first rounds. 16 MiB is five times that, and a quarter of what the resident
