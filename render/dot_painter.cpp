@@ -14,7 +14,8 @@ using render::Canvas;
 
 // A band is cleared and then painted by one thread, so its pixels should still be in that
 // processor's own cache when its dots arrive: a quarter of a second-level cache of 1 MiB leaves
-// room for the dots and the bitmaps (about 34 rows of a full-HD screen, 17 of a 4K one).
+// room for the dots and the bitmaps (about 34 rows of a full-HD screen, 17 of a 4K one). The
+// frame rates behind this file's choices: docs/performance.md.
 constexpr std::size_t BandBytes = 256 * 1024;
 
 // Several bands and runs of items per thread, claimed one at a time, keep the threads

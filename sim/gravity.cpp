@@ -13,7 +13,8 @@
 namespace sim {
 namespace {
 
-// Below this many particles waking the workers costs about what they save.
+// Below this many particles waking the workers costs about what they save (the figures behind
+// this and the next two choices: docs/performance.md).
 constexpr int DefaultParallelMinimum = 384;
 
 // Each column block's sums pass from one band's thread to the next, a cost per band and column
