@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,7 +14,6 @@
 #include "settings/dialog.h"
 #include "settings/option_parser.h"
 #include "settings/settings_file.h"
-#include "sim/gravity.h"
 #include "sim/numeric.h"
 #include "sim/spawn.h"
 
@@ -84,6 +85,20 @@ void RefuseWhatDoesNotFit(platform::Services& rt, RunState& st, bool windowLoade
   }
 }
 
+// The run's threads, which gravity and the drawing share: as many as the processors counted.
+// A system that refuses some (a process limit) leaves fewer, which give the same results more
+// slowly; that is told once, as the pool is kept for the process.
+void StartWorkers(platform::Services& rt, std::optional<core::ThreadPool>& workers, int processors,
+                  const core::ThreadStarter& start) {
+  const int requested = core::ThreadsForProcessors(processors);
+  workers.emplace(requested, start ? start : core::ThreadStarter(core::StartThread));
+  if (workers->Threads() < requested) {
+    rt.Warn("the system refused a thread (" + workers->StartError() + "); gravity runs on " +
+            std::to_string(workers->Threads()) + " of " + std::to_string(requested) +
+            " threads, more slowly but with the same results");
+  }
+}
+
 }  // namespace
 
 Mode DispatchMode(const std::string& command) {
@@ -121,7 +136,10 @@ void Main(platform::Services& rt, const MainOptions& options) {
   // The threads follow the processors that the process may use, not the machine's: threads
   // beyond them take turns on the same processors, and their spinning waits for one another
   // then cost more than the sharing saves. Counted once, before the first run.
-  if (DispatchMode(rt.Command()) == Mode::Run) sim::SetGravityProcessors(rt.Processors());
+  const int processors = DispatchMode(rt.Command()) == Mode::Run ? rt.Processors() : 0;
+  // Started when the first run's population is in place, not before: a second instance, the
+  // dialog and the preview start none.
+  std::optional<core::ThreadPool> ownWorkers;
   bool windowLoaded = false;
   for (;;) {
     if (rt.PrevInstance()) platform::EndProgram(rt, 0);
@@ -178,7 +196,7 @@ void Main(platform::Services& rt, const MainOptions& options) {
       rt.Randomize(rt.Timer());
       shown->SetScaleMode(3);
       st.W.TotalMass = 0;
-      sim::Spawn(st.W, *shown, rt);
+      sim::Spawn(st.W, shown->ScaleWidth(), shown->ScaleHeight(), rt);
       if (options.AfterSpawn) options.AfterSpawn(st);
     } catch (const std::bad_alloc&) {
       // The estimate fitted but the allocator still said no (an address-space limit, memory
@@ -186,7 +204,8 @@ void Main(platform::Services& rt, const MainOptions& options) {
       EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S));
     }
 
-    RunCycle(st, rt, *shown, options.AfterFrame);
+    if (!options.Workers && !ownWorkers) StartWorkers(rt, ownWorkers, processors, options.StartThread);
+    RunCycle(st, options.Workers ? *options.Workers : *ownWorkers, rt, *shown, options.AfterFrame);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/run_cycle.h"
+#include "core/thread_pool.h"
 #include "platform/services.h"
 
 namespace app {
@@ -20,6 +21,14 @@ struct MainOptions {
   FrameObserver AfterFrame;
   /// Stage timings to fill, if wanted.
   FrameTimings* Timings = nullptr;
+  /// The threads that the runs compute and draw on, for a host that runs Main again and again
+  /// (the soak, the fuzz targets) and keeps one set. Null: Main starts its own at the first
+  /// run, one for each processor that Services::Processors counts, and tells when the system
+  /// refuses some.
+  core::ThreadPool* Workers = nullptr;
+  /// How Main starts its own workers; empty: plain threads. (Tests refuse some, as a process
+  /// limit does.)
+  core::ThreadStarter StartThread;
   /// The program's arguments after its name, read for the settings options in run mode. A
   /// bad one ends the program with status 2 and one line through Services::CommandLineError.
   std::vector<std::string> Arguments;

@@ -1,7 +1,5 @@
 #include "app/run_cycle.h"
 
-#include <string>
-
 #include "render/camera.h"
 #include "render/draw_frame.h"
 #include "render/fps_overlay.h"
@@ -39,11 +37,6 @@ void WaitSeconds(platform::Services& rt, float seconds) {
   app::Wait(rt, temporary);
 }
 
-std::string ThreadShortfallMessage(const sim::GravityThreadShortfall& s) {
-  return "the system refused a thread (" + s.Error + "); gravity runs on " + std::to_string(s.Started) +
-         " of " + std::to_string(s.Requested) + " threads, more slowly but with the same results";
-}
-
 }  // namespace
 
 render::Colour FadeColour(std::int16_t fadeLevel) {
@@ -53,7 +46,7 @@ render::Colour FadeColour(std::int16_t fadeLevel) {
   return render::RGB(g, g, g);
 }
 
-FrameResult Frame(RunState& st, platform::Services& rt, render::Canvas& window) {
+FrameResult Frame(RunState& st, core::ThreadPool& workers, platform::Services& rt, render::Canvas& window) {
   sim::World& w = st.W;
   if (st.Running != sim::True) {
     rt.UnloadSaverWindow();
@@ -64,10 +57,8 @@ FrameResult Frame(RunState& st, platform::Services& rt, render::Canvas& window) 
     StageTimer t(st.Timings, &FrameTimings::Gravity);
     // A stretched view can in principle grow past 2^31 units; the size then saturates
     // instead of overflowing (it only scales the wrap offsets, which cancel anyway).
-    sim::ComputeGravity(w, sim::CLngSat(window.ScaleWidth()), sim::CLngSat(window.ScaleHeight()));
+    st.Gravity.Compute(w, workers, sim::CLngSat(window.ScaleWidth()), sim::CLngSat(window.ScaleHeight()));
   }
-  // Gravity keeps its pool for the process, so a refusal is met, and told, once.
-  if (auto shortfall = sim::TakeGravityThreadShortfall()) rt.Warn(ThreadShortfallMessage(*shortfall));
   {
     StageTimer t(st.Timings, &FrameTimings::Motion);
     render::CameraReset(w, st.Cam);
@@ -76,7 +67,7 @@ FrameResult Frame(RunState& st, platform::Services& rt, render::Canvas& window) 
   if (w.S.Collisions != 0) {
     {
       StageTimer t(st.Timings, &FrameTimings::Merging);
-      sim::MergeCollisions(w, window, rt);
+      sim::MergeCollisions(w, [&window] { window.SetDrawWidth(2); }, rt);
     }
     // Compared in int arithmetic: for CollisionPhases -32768 the 16-bit subtraction would
     // overflow; the wider result (-32769) makes the end condition false, as for every other
@@ -91,7 +82,7 @@ FrameResult Frame(RunState& st, platform::Services& rt, render::Canvas& window) 
     StageTimer t(st.Timings, &FrameTimings::Drawing);
     if (w.S.StretchToFit == sim::True) render::StretchToFitViewport(window, st.Cam);
     render::DrawFrame(window, rt.Screen(), w, st.Cam.CenterX, st.Cam.CenterY, st.Drawing,
-                      &sim::FrameWorkers());
+                      &workers);
     if (st.ShowFps) {
       // Counted on Timer, the clock that paces the frames: on the offscreen renderer's
       // virtual clock that makes it frames per virtual second, the same in every run. The box
@@ -105,11 +96,11 @@ FrameResult Frame(RunState& st, platform::Services& rt, render::Canvas& window) 
   return FrameResult::Continue;
 }
 
-void RunCycle(RunState& st, platform::Services& rt, render::Canvas& window,
+void RunCycle(RunState& st, core::ThreadPool& workers, platform::Services& rt, render::Canvas& window,
               const FrameObserver& afterFrame) {
   st.Running = sim::True;
   for (;;) {
-    const FrameResult result = Frame(st, rt, window);
+    const FrameResult result = Frame(st, workers, rt, window);
     if (afterFrame) afterFrame(st, window);
     if (result == FrameResult::FadeOut) break;
   }

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/thread_pool.h"
 #include "render/canvas.h"
 #include "platform/services.h"
 #include "render/draw_frame.h"
 #include "render/fps_overlay.h"
 #include "settings/settings.h"
+#include "sim/gravity.h"
 #include "sim/particle.h"
 
 namespace app {
@@ -34,6 +36,7 @@ struct RunState {
   sim::CameraValues Cam;             ///< this frame's camera values
   FrameTimings* Timings = nullptr;   ///< filled when set
   render::FrameDrawing Drawing;      ///< the drawing's room, kept from frame to frame
+  sim::Gravity Gravity;              ///< gravity's columns, kept from frame to frame
 };
 
 /// What a pass of the frame loop leads to.
@@ -42,16 +45,17 @@ enum class FrameResult { Continue, FadeOut };
 /// The grey of the end-of-run fade for a FadeLevel: RGB(g, g, g), g = FadeLevel x 0.512.
 render::Colour FadeColour(std::int16_t fadeLevel);
 
-/// One pass of the frame loop. Takes the exit path (and does not return) when Running is not
-/// True; returns FadeOut from the frame whose FadeLevel reached 500.
-FrameResult Frame(RunState& st, platform::Services& rt, render::Canvas& window);
+/// One pass of the frame loop, its gravity and drawing on the threads of workers. Takes the
+/// exit path (and does not return) when Running is not True; returns FadeOut from the frame
+/// whose FadeLevel reached 500.
+FrameResult Frame(RunState& st, core::ThreadPool& workers, platform::Services& rt, render::Canvas& window);
 
 /// Called after every pass of the frame loop (also the one that leaves for the fade-out).
 using FrameObserver = std::function<void(RunState&, render::Canvas&)>;
 
 /// A run: Running set True, frames until the run ends, then the fade-out; returns with
 /// FadeLevel 0, ready for the restart.
-void RunCycle(RunState& st, platform::Services& rt, render::Canvas& window,
+void RunCycle(RunState& st, core::ThreadPool& workers, platform::Services& rt, render::Canvas& window,
               const FrameObserver& afterFrame);
 
 }  // namespace app

@@ -26,7 +26,7 @@
 #include "platform/headless/headless_services.h"
 #include "render/draw_frame.h"
 #include "app/saver_form.h"
-#include "sim/gravity.h"
+#include "core/thread_pool.h"
 #include "sim/numeric.h"
 #include "sim/spawn.h"
 
@@ -52,8 +52,7 @@ FrameSetup SetupOf(const benchmark::State& state) {
 // A spawned run, ready for its first frame.
 class Run {
  public:
-  explicit Run(const FrameSetup& s) : rt_(Options(s)) {
-    sim::SetGravityThreads(s.threads);
+  explicit Run(const FrameSetup& s) : rt_(Options(s)), workers_(core::ThreadsForProcessors(s.threads)) {
     st_.Drawing.Painter.SetOrdered(!s.parallelPainter);
     window_ = &rt_.ShowSaverWindow({});
     app::InitSaverWindow(*window_);
@@ -69,23 +68,22 @@ class Run {
     st_.Timings = &timings_;
     rt_.Randomize(1.0f);
     sim::CreatePopulation(st_.W);
-    sim::Spawn(st_.W, *window_, rt_);
+    sim::Spawn(st_.W, window_->ScaleWidth(), window_->ScaleHeight(), rt_);
     for (int k = 0; k < 60; ++k) Frame();
     st_.W.S.Collisions = s.collisions ? sim::True : sim::False;
     start_ = st_.W;
     startCam_ = st_.Cam;
   }
 
-  ~Run() { sim::SetGravityThreads(0); }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
-  void Frame() { app::Frame(st_, rt_, *window_); }
+  void Frame() { app::Frame(st_, workers_, rt_, *window_); }
 
   // The drawing stage alone, as the frame loop runs it, on the state as it is.
   void Draw() {
     render::DrawFrame(*window_, rt_.Screen(), st_.W, st_.Cam.CenterX, st_.Cam.CenterY,
-                      st_.Drawing, &sim::FrameWorkers());
+                      st_.Drawing, &workers_);
   }
 
   // Back to the state after the warm-up (the copy reuses the population's memory).
@@ -118,6 +116,7 @@ class Run {
   }
 
   platform::HeadlessServices rt_;
+  core::ThreadPool workers_;
   render::Canvas* window_ = nullptr;
   app::RunState st_;
   app::FrameTimings timings_;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "render/canvas.h"
 #include "core/random.h"
+#include "core/thread_pool.h"
 #include "platform/services.h"
 #include "sim/gravity.h"
 #include "sim/merge.h"
@@ -32,13 +32,6 @@ class NoEvents : public platform::EventPump {
 constexpr float kWidth = 1920;
 constexpr float kHeight = 1080;
 
-render::Canvas FullHdSurface() {
-  render::Canvas surface(1, 1);
-  surface.SetScaleWidth(kWidth);
-  surface.SetScaleHeight(kHeight);
-  return surface;
-}
-
 // A spawned population after one frame of gravity and motion, so that particles have the
 // velocities that the swept collision test looks at.
 sim::World RandomPopulation(int count) {
@@ -50,9 +43,8 @@ sim::World RandomPopulation(int count) {
   w.S.CollisionPhases = 1;
   w.S.GravityPhases = 1;
   sim::CreatePopulation(w);
-  const render::Canvas surface = FullHdSurface();
   SeededRandom rnd(1234.5f);
-  sim::Spawn(w, surface, rnd);
+  sim::Spawn(w, kWidth, kHeight, rnd);
   sim::ComputeGravityReference(w, 1920, 1080);
   sim::CameraValues cam;
   sim::MoveParticles(w, kWidth, kHeight, cam);
@@ -85,50 +77,48 @@ void BM_GravityReference(benchmark::State& state) {
 }
 
 // Arguments: particles, threads (0: all), kernel (0 automatic, 1 portable, 2 AVX2, 3 AVX-512),
-// pairs (0 as the saver chooses, 1 ordered, 2 shared), WrapScreen (0 or 1). Wall time is the
-// figure; the CPU column is the whole process's processor time, all threads together. "second"
-// is the share of the shared pairs whose two offsets differed and took a second root (only the
-// wrap has any).
+// pairs (0 as the saver chooses, 1 ordered, 2 one root per pair), WrapScreen (0 or 1). Wall
+// time is the figure; the CPU column is the whole process's processor time, all threads
+// together. "second" is the share of the pairs visited once whose two offsets differed and took
+// a second root (only the wrap has any).
 void BM_Gravity(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  sim::SetGravityThreads(static_cast<int>(state.range(1)));
+  core::ThreadPool workers(core::ThreadsForProcessors(static_cast<int>(state.range(1))));
+  sim::GravityOptions options;
   const std::int64_t kernel = state.range(2);
-  sim::SetGravityPath(kernel == 1   ? sim::GravityPath::Portable
-                      : kernel == 2 ? sim::GravityPath::Avx2
-                      : kernel == 3 ? sim::GravityPath::Avx512
-                                    : sim::GravityPath::Auto);
+  options.Path = kernel == 1   ? sim::GravityPath::Portable
+                 : kernel == 2 ? sim::GravityPath::Avx2
+                 : kernel == 3 ? sim::GravityPath::Avx512
+                               : sim::GravityPath::Auto;
   const std::int64_t pairs = state.range(3);
-  sim::SetGravityPairs(pairs == 1   ? sim::GravityPairs::Ordered
-                       : pairs == 2 ? sim::GravityPairs::Shared
-                                    : sim::GravityPairs::Auto);
+  options.Pairs = pairs == 1   ? sim::GravityPairs::Ordered
+                  : pairs == 2 ? sim::GravityPairs::OneRootPerPair
+                               : sim::GravityPairs::Auto;
+  sim::Gravity gravity(options);
   sim::World w = Population(n);
   w.S.WrapScreen = state.range(4) != 0 ? sim::True : sim::False;
   for (auto _ : state) {
-    sim::ComputeGravity(w, 1920, 1080);
+    gravity.Compute(w, workers, 1920, 1080);
     benchmark::DoNotOptimize(w.Particles.data());
     benchmark::ClobberMemory();
   }
   SetPairRate(state, static_cast<double>(n) * (n - 1));
-  state.counters["threads"] = sim::GravityThreads();
-  const sim::GravityRootCount roots = sim::LastGravityRootCount();
-  // Every case has the counter (0 without shared pairs): the CSV output needs the same columns.
+  state.counters["threads"] = workers.Threads();
+  const sim::GravityRootCount roots = gravity.LastRootCount();
+  // Every case has the counter (0 for ordered pairs): the CSV output needs the same columns.
   state.counters["second"] =
       roots.Pairs > 0 ? static_cast<double>(roots.SecondRoots) / static_cast<double>(roots.Pairs) : 0;
-  const sim::GravityPath path = sim::ActiveGravityPath();
+  const sim::GravityPath path = gravity.ActivePath();
   state.SetLabel(std::string(path == sim::GravityPath::Avx512 ? "avx512"
                              : path == sim::GravityPath::Avx2 ? "avx2"
                                                               : "portable") +
-                 (roots.Pairs > 0 ? " shared" : " ordered"));
-  sim::SetGravityThreads(0);
-  sim::SetGravityPath(sim::GravityPath::Auto);
-  sim::SetGravityPairs(sim::GravityPairs::Auto);
+                 (roots.Pairs > 0 ? " one root" : " ordered"));
 }
 
-template <void (*Merge)(sim::World&, render::Canvas&, platform::EventPump&)>
+template <void (*Merge)(sim::World&, const sim::MergeObserver&, platform::EventPump&)>
 void BM_Merge(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const sim::World& start = Population(n);
-  render::Canvas surface = FullHdSurface();
   NoEvents pump;
   int merged = 0;
   sim::World w = start;
@@ -136,7 +126,7 @@ void BM_Merge(benchmark::State& state) {
     state.PauseTiming();
     w = start;  // merging changes the population: every pass starts afresh
     state.ResumeTiming();
-    Merge(w, surface, pump);
+    Merge(w, {}, pump);
     merged = n - (w.S.ParticleMax + 1);
     benchmark::DoNotOptimize(w.Particles.data());
   }
@@ -154,8 +144,8 @@ BENCHMARK(BM_GravityReference)
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
 // Every case (particles, threads, wrap) with the AVX2 kernel's ordered pairs (the kernel
-// before AVX-512 and the shared roots), then the automatic kernel with ordered pairs, as the
-// saver chooses, and shared, side by side; and the portable kernel's cases. The scripts
+// before AVX-512 and one root per pair), then the automatic kernel with ordered pairs, as the
+// saver chooses, and one root per pair, side by side; and the portable kernel's cases. The scripts
 // bench/gravity_pairs.sh and bench/gravity_kernels.sh compare them in turn.
 void GravityCases(benchmark::internal::Benchmark* b) {
   const std::vector<std::vector<std::int64_t>> cases = {

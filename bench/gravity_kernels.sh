@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The gravity the saver chooses against the AVX2 kernel with ordered pairs (the kernel before
-# the AVX-512 one and the shared roots), in turn: for each case the benchmark program runs the
+# the AVX-512 one and one root per pair), in turn: for each case the benchmark program runs the
 # old kernel and then the chosen one (kernel:2/pairs:1 and kernel:0/pairs:0 of ComputeGravity,
 # next to each other in one run), ROUNDS times. On a machine that other work shares a run can
 # take twice as long as the one before it, so the figure is the ratio within each run (old
@@ -12,7 +12,7 @@
 #           particles on 1, 2 and all threads, without and with the wrap
 #   VORNEL_BENCH  the benchmark program (default: build-rel/bin/vornel_bench, then build/...)
 #   NEW           kernel/pairs of the second line (default 0/0: as the saver chooses; 0/1 is
-#                 the widest kernel with ordered pairs, 0/2 with shared ones)
+#                 the widest kernel with ordered pairs, 0/2 with one root per pair)
 set -euo pipefail
 
 rounds=${1:-7}

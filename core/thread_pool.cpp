@@ -16,9 +16,17 @@ constexpr std::chrono::microseconds WorkerWatch{20};
 // the parts of a job end close together, and a sleeping caller costs a wake-up.
 constexpr std::chrono::microseconds CallerWatch{200};
 
+constexpr int MostThreads = 1024;
+
 }  // namespace
 
 std::thread StartThread(std::function<void()> work) { return std::thread(std::move(work)); }
+
+int ThreadsForProcessors(int processors) {
+  if (processors > 0) return std::min(processors, MostThreads);
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(std::min(n, static_cast<unsigned>(MostThreads)));
+}
 
 ThreadPool::ThreadPool(int threads, const ThreadStarter& start) {
   const int workers = threads > 1 ? threads - 1 : 0;

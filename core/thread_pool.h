@@ -53,6 +53,11 @@ using ThreadStarter = std::function<std::thread(std::function<void()> work)>;
 /// The starter that ThreadPool uses unless told otherwise: a plain std::thread.
 std::thread StartThread(std::function<void()> work);
 
+/// The threads of a pool for the processors that the process may use, as the platform counts
+/// them (its affinity, a quota); 0 or less: the machine's, as the standard library counts them.
+/// At most 1024, however many are counted.
+int ThreadsForProcessors(int processors);
+
 class ThreadPool {
  public:
   /// A pool that runs a job in up to `threads` parts at once: the caller plus threads - 1

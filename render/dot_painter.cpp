@@ -13,9 +13,9 @@ namespace {
 using render::Canvas;
 
 // A band is cleared and then painted by one thread, so its pixels should still be in that
-// processor's own cache when its dots arrive: 256 KiB, a quarter of the second-level cache of
-// the machines this was measured on, leaves room for the dots and the bitmaps (about 34 rows
-// of a full-HD screen, 17 of a 4K one).
+// processor's own cache when its dots arrive: a quarter of a second-level cache of 1 MiB leaves
+// room for the dots and the bitmaps (about 34 rows of a full-HD screen, 17 of a 4K one). The
+// frame rates behind this file's choices: docs/performance.md.
 constexpr std::size_t BandBytes = 256 * 1024;
 
 // Several bands and runs of items per thread, claimed one at a time, keep the threads
@@ -29,66 +29,66 @@ constexpr int RunsPerThread = 4;
 
 static_assert(std::has_single_bit(static_cast<unsigned>(Canvas::TileSize)));
 
-// How long a thread with no first part left watches for the others' to be done before it
-// sleeps: the last parts usually end within tens of microseconds of each other.
-constexpr std::chrono::microseconds FirstPartsWatch{200};
+// How long a thread with no run left to make watches for the others' to be made before it
+// sleeps: the last runs are usually made within tens of microseconds of each other.
+constexpr std::chrono::microseconds RunsMadeWatch{200};
 
-// Runs, in one job on the pool, every part of the first kind, then every part of the second.
-// Each thread takes the parts of its own share first, in order, then helps with what is left
-// of the others': the same thread makes the same parts frame after frame, so their memory
-// (the canvas's bands above all) stays in its processor's cache, and a thread that other
-// processes keep waiting still holds up no one. A thread that finds no first part left waits
-// until those still being made are done before it takes a second (one job, so the workers
-// are woken once).
-template <class First, class Second>
-void Share(core::ThreadPool* pool, int threads, std::vector<DotPainter::Claims>& claims,
-           int firstParts, const First& first, int secondParts, const Second& second) {
+// Makes every run of items, then paints every band, in one job on the pool (so the workers are
+// woken once). Each thread takes the runs and bands of its own share first, in order, then
+// helps with what is left of the others': the same thread paints the same bands frame after
+// frame, so their pixels stay in its processor's cache, and a thread that other processes keep
+// waiting still holds up no one. A band holds dots of every run, so a thread that finds no run
+// left to make waits until those still being made are done before it paints a band.
+template <class MakeRun, class PaintBand>
+void MakeRunsThenPaintBands(core::ThreadPool* pool, int threads,
+                            std::vector<DotPainter::ThreadShare>& shares, int runs,
+                            const MakeRun& makeRun, int bands, const PaintBand& paintBand) {
   if (threads == 1) {
-    for (int i = 0; i < firstParts; ++i) first(i);
-    for (int i = 0; i < secondParts; ++i) second(i);
+    for (int i = 0; i < runs; ++i) makeRun(i);
+    for (int i = 0; i < bands; ++i) paintBand(i);
     return;
   }
-  // Share t of n parts: t * n / threads up to (t + 1) * n / threads.
-  auto shareStart = [threads](int parts, int t) {
-    return static_cast<int>(static_cast<long long>(parts) * t / threads);
+  // Share t of n: t * n / threads up to (t + 1) * n / threads.
+  auto shareStart = [threads](int n, int t) {
+    return static_cast<int>(static_cast<long long>(n) * t / threads);
   };
   for (int t = 0; t < threads; ++t) {
-    DotPainter::Claims& c = claims[static_cast<std::size_t>(t)];
-    c.NextFirst.store(shareStart(firstParts, t), std::memory_order_relaxed);
-    c.EndFirst = shareStart(firstParts, t + 1);
-    c.NextSecond.store(shareStart(secondParts, t), std::memory_order_relaxed);
-    c.EndSecond = shareStart(secondParts, t + 1);
+    DotPainter::ThreadShare& share = shares[static_cast<std::size_t>(t)];
+    share.NextRun.store(shareStart(runs, t), std::memory_order_relaxed);
+    share.EndRun = shareStart(runs, t + 1);
+    share.NextBand.store(shareStart(bands, t), std::memory_order_relaxed);
+    share.EndBand = shareStart(bands, t + 1);
   }
-  std::atomic<int> firstDone{0};
+  std::atomic<int> runsMade{0};
   // Sleeping, after a short watch, rather than spinning on: on a busy machine the thread
-  // still making a part may wait for a processor.
+  // still making a run may wait for a processor.
   std::mutex mutex;
-  std::condition_variable allFirstDone;
+  std::condition_variable allRunsMade;
   bool sleepers = false;  // under mutex
-  // Every part of one kind: the share of this call's index first, then what is left of the
+  // Every run (or every band): those of this call's own share first, then what is left of the
   // others' shares, in turn.
-  auto sweep = [&](int part, std::atomic<int> DotPainter::Claims::*next,
-                   int DotPainter::Claims::*end, const auto& make) {
+  auto takeAll = [&](int part, std::atomic<int> DotPainter::ThreadShare::*next,
+                     int DotPainter::ThreadShare::*end, const auto& take) {
     for (int step = 0; step < threads; ++step) {
-      DotPainter::Claims& c = claims[static_cast<std::size_t>((part + step) % threads)];
-      for (int i; (i = (c.*next).fetch_add(1, std::memory_order_relaxed)) < c.*end;) make(i);
+      DotPainter::ThreadShare& share = shares[static_cast<std::size_t>((part + step) % threads)];
+      for (int i; (i = (share.*next).fetch_add(1, std::memory_order_relaxed)) < share.*end;) take(i);
     }
   };
   auto job = [&](int part) {
-    sweep(part, &DotPainter::Claims::NextFirst, &DotPainter::Claims::EndFirst, [&](int i) {
-      first(i);
-      if (firstDone.fetch_add(1, std::memory_order_acq_rel) + 1 == firstParts) {
+    takeAll(part, &DotPainter::ThreadShare::NextRun, &DotPainter::ThreadShare::EndRun, [&](int i) {
+      makeRun(i);
+      if (runsMade.fetch_add(1, std::memory_order_acq_rel) + 1 == runs) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (sleepers) allFirstDone.notify_all();
+        if (sleepers) allRunsMade.notify_all();
       }
     });
-    auto ready = [&] { return firstDone.load(std::memory_order_acquire) == firstParts; };
-    if (!core::SpinFor(FirstPartsWatch, ready)) {
+    auto ready = [&] { return runsMade.load(std::memory_order_acquire) == runs; };
+    if (!core::SpinFor(RunsMadeWatch, ready)) {
       std::unique_lock<std::mutex> lock(mutex);
       sleepers = true;
-      allFirstDone.wait(lock, ready);
+      allRunsMade.wait(lock, ready);
     }
-    sweep(part, &DotPainter::Claims::NextSecond, &DotPainter::Claims::EndSecond, second);
+    takeAll(part, &DotPainter::ThreadShare::NextBand, &DotPainter::ThreadShare::EndBand, paintBand);
   };
   pool->Run(job, threads);
 }
@@ -123,17 +123,14 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   Canvas& window = *window_;
   const std::size_t room = count * dotsPerItem_;
   // A dot costs more on a larger canvas (its pixels and the tiles cleared lie further apart,
-  // beyond the caches), so the dots are weighed by the canvas's size beside a full-HD one: at
-  // 3840 x 2160 the panel's defaults ran at 101 frames a second on one thread, at 112 on all.
+  // beyond the caches), so the dots are weighed by the canvas's size beside a full-HD one.
   constexpr std::size_t FullHdPixels = 1920 * 1080;
   const std::size_t pixels =
       static_cast<std::size_t>(window.PixelWidth()) * static_cast<std::size_t>(window.PixelHeight());
   const std::size_t work = pixels > FullHdPixels ? room * pixels / FullHdPixels : room;
   int threads = pool_ != nullptr && work >= parallelMinimum_ ? pool_->Threads() : 1;
-  // No more threads than the dots keep busy. Fewer than that and the frame takes longer
-  // than the saver's pacing allows: the frame rate drops (1 000 particles with trails of 50,
-  // 51 000 dots, ran at 95 frames a second painted on two threads, at 105 on seven and at
-  // 108 on fifteen, which cost a third more processor time).
+  // No more threads than the dots keep busy: more cost processor time for little gain, fewer
+  // make the frame take longer than the saver's pacing allows.
   if (threads > 1 && parallelMinimum_ > 0) {
     threads = static_cast<int>(std::min<std::size_t>(
         static_cast<std::size_t>(threads), (work + DotsPerThread - 1) / DotsPerThread));
@@ -178,11 +175,11 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   if (made_.size() < room) made_.resize(room);
   if (sorted_.size() < room) sorted_.resize(room);
 
-  if (claims_.size() < static_cast<std::size_t>(threads)) {
-    claims_ = std::vector<Claims>(static_cast<std::size_t>(threads));
+  if (shares_.size() < static_cast<std::size_t>(threads)) {
+    shares_ = std::vector<ThreadShare>(static_cast<std::size_t>(threads));
   }
-  Share(pool_, threads, claims_, runs_, [this](int run) { MakeRun(run); }, bands_,
-        [this, clear](int band) { PaintBand(band, clear); });
+  MakeRunsThenPaintBands(pool_, threads, shares_, runs_, [this](int run) { MakeRun(run); }, bands_,
+                         [this, clear](int band) { PaintBand(band, clear); });
 }
 
 std::size_t DotPainter::RunFirst(int run) const {

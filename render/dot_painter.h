@@ -76,14 +76,14 @@ class DotPainter {
   void SetOrdered(bool ordered) { ordered_ = ordered; }
   bool Ordered() const { return ordered_; }
 
-  /// One thread's share of a frame's parts, which the others may help with: the next part
-  /// to take and the end, of each kind. On a cache line of its own, as every thread takes
-  /// from it.
-  struct alignas(64) Claims {
-    std::atomic<int> NextFirst{0};
-    int EndFirst = 0;
-    std::atomic<int> NextSecond{0};
-    int EndSecond = 0;
+  /// One thread's share of a frame's runs to make and bands to paint, which the others may
+  /// help with: the next of each to take and the end. On a cache line of its own, as every
+  /// thread takes from it.
+  struct alignas(64) ThreadShare {
+    std::atomic<int> NextRun{0};
+    int EndRun = 0;
+    std::atomic<int> NextBand{0};
+    int EndBand = 0;
   };
 
  private:
@@ -123,7 +123,7 @@ class DotPainter {
   std::vector<std::uint32_t> binEnd_;
   std::size_t bins_ = 0;
   std::size_t binStride_ = 0;  // between one run's bins and the next's
-  std::vector<Claims> claims_;  // one a thread
+  std::vector<ThreadShare> shares_;  // one a thread
 };
 
 }  // namespace render

@@ -61,7 +61,7 @@ decltype(auto) WithRules(const GravityColumns& c, const F& f) {
 }
 
 /// Fills AX and AY of the pulled particles in blocks [firstBlock, endBlock).
-using GravityKernel = void (*)(const GravityColumns& c, int firstBlock, int endBlock);
+using GravityBlockKernel = void (*)(const GravityColumns& c, int firstBlock, int endBlock);
 
 /// Plain C++; gives the bits of the scalar loop on any processor.
 void GravityBlocksPortable(const GravityColumns& c, int firstBlock, int endBlock);

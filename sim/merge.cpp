@@ -73,7 +73,7 @@ MergeScratch& Scratch() {
 
 }  // namespace
 
-void MergeCollisions(World& w, render::Canvas& surface, platform::EventPump& pump) {
+void MergeCollisions(World& w, const MergeObserver& merged, platform::EventPump& pump) {
   if (w.S.Collisions == 0 || w.S.ParticleMax < 1) return;
   std::vector<Particle>& ps = w.Particles;
   assert(w.S.ParticleMax < static_cast<int>(ps.size()));
@@ -115,14 +115,14 @@ void MergeCollisions(World& w, render::Canvas& surface, platform::EventPump& pum
       if (j != lastLive) ps[static_cast<std::size_t>(j)] = ps[static_cast<std::size_t>(lastLive)];
       w.S.ParticleMax = static_cast<std::int16_t>(lastLive - 1);
       grid.Remove(j, lastLive);
-      surface.SetDrawWidth(2);
+      if (merged) merged();
       Pause(a.Mass, pump);
       first = j;
     }
   }
 }
 
-void MergeCollisionsReference(World& w, render::Canvas& surface, platform::EventPump& pump) {
+void MergeCollisionsReference(World& w, const MergeObserver& merged, platform::EventPump& pump) {
   if (w.S.Collisions == 0) return;
   std::vector<Particle>& ps = w.Particles;
   assert(w.S.ParticleMax < static_cast<int>(ps.size()));
@@ -140,7 +140,7 @@ void MergeCollisionsReference(World& w, render::Canvas& surface, platform::Event
       const int lastLive = w.S.ParticleMax;
       if (j != lastLive) ps[static_cast<std::size_t>(j)] = ps[static_cast<std::size_t>(lastLive)];
       w.S.ParticleMax = static_cast<std::int16_t>(lastLive - 1);
-      surface.SetDrawWidth(2);
+      if (merged) merged();
       Pause(a.Mass, pump);
     }
   }

@@ -43,18 +43,18 @@ void CreatePopulation(World& w) {
   w.Particles.resize(PopulationSize(w.S.ParticleMax));
 }
 
-void Spawn(World& w, const render::Canvas& surface, core::RandomSource& rnd) {
+void Spawn(World& w, const float& ScaleWidth, const float& ScaleHeight, core::RandomSource& rnd) {
   const int last = w.S.ParticleMax;
   assert(last < static_cast<int>(w.Particles.size()));
   for (int i = 0; i <= last; ++i) {
     Particle& p = w.Particles[static_cast<std::size_t>(i)];
     w.CollisionPhaseCounter = NextPhase(w.CollisionPhaseCounter, w.S.CollisionPhases);
     w.GravityPhaseCounter = NextPhase(w.GravityPhaseCounter, w.S.GravityPhases);
-    // Each draw is made before the surface is read, in the order X, Y, Red, Green, Blue, Mass.
+    // Each draw is made before the scale is read, in the order X, Y, Red, Green, Blue, Mass.
     const float rx = rnd.Rnd();
-    p.X = Sng(static_cast<double>(rx) * surface.ScaleWidth());
+    p.X = Sng(static_cast<double>(rx) * ScaleWidth);
     const float ry = rnd.Rnd();
-    p.Y = Sng(static_cast<double>(ry) * surface.ScaleHeight());
+    p.Y = Sng(static_cast<double>(ry) * ScaleHeight);
     p.Red = ColourFromDraw(rnd.Rnd());
     p.Green = ColourFromDraw(rnd.Rnd());
     p.Blue = ColourFromDraw(rnd.Rnd());

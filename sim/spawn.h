@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/canvas.h"
-#include "platform/services.h"
+#include "core/random.h"
 #include "sim/particle.h"
 
 namespace sim {
@@ -21,8 +20,8 @@ std::size_t TrailLength(std::int16_t tailMax);
 void CreatePopulation(World& w);
 
 /// Spawning: reads w.S.ParticleMax, TailMax, CollisionPhases, GravityPhases, the surface's
-/// ScaleWidth/ScaleHeight (read per particle), six rnd.Rnd() draws per particle; writes the
-/// fields, TotalMass (adds to it) and the phase counters.
-void Spawn(World& w, const render::Canvas& surface, core::RandomSource& rnd);
+/// ScaleWidth and ScaleHeight (read for every particle), six rnd.Rnd() draws per particle;
+/// writes the fields, TotalMass (adds to it) and the phase counters.
+void Spawn(World& w, const float& ScaleWidth, const float& ScaleHeight, core::RandomSource& rnd);
 
 }  // namespace sim

@@ -1,7 +1,8 @@
 // vornel-soak: at least a million headless frames of the real program over random settings
 // from the whole 16-bit range, checking after every frame that no stored float is NaN or
 // infinite, and between rounds that memory stays flat (Linux: /proc and glibc's allocator).
-// One case at a time: the gravity step's pool and columns are the process's, so two would race.
+// One run at a time: the merging pass keeps its grid for the process, and the cases share one
+// set of worker threads, so two runs at once would race.
 
 #include <algorithm>
 #include <charconv>
@@ -124,13 +125,13 @@ struct Totals {
 };
 
 void RunCases(const Options& o, Totals& totals, long long frameGoal, long long& nextCase,
-              const std::filesystem::path& folder) {
+              const std::filesystem::path& folder, core::ThreadPool& workers) {
   while (totals.Frames < frameGoal) {
     const long long index = nextCase++;
     // Each case is a function of the seed and its number, so a failure is replayed exactly.
     std::mt19937_64 rng(o.Seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(index));
     const tools::SoakCase c = tools::RandomSoakCase(rng, o.CaseFrames);
-    const tools::SoakResult r = tools::RunSoakCase(c, folder.string());
+    const tools::SoakResult r = tools::RunSoakCase(c, folder.string(), workers);
     totals.Frames += r.Frames;
     totals.Cases += 1;
     totals.Runs += r.Runs;
@@ -181,22 +182,24 @@ int main(int argc, char** argv) {
   std::random_device entropy;
   const auto folder = std::filesystem::temp_directory_path() / ("vornel-soak-" + std::to_string(entropy()));
   std::filesystem::create_directories(folder);
+  // One set of threads for every case, as the saver keeps one for its runs.
+  core::ThreadPool workers(core::ThreadsForProcessors(0));
   Totals totals;
   long long nextCase = 0;
   const auto started = std::chrono::steady_clock::now();
   const std::uint64_t startRss = tools::StatusBytes("VmRSS");
   std::vector<std::uint64_t> idleRss;
   // Settled sizes, after the same reference case, before the first round and after each one.
-  std::vector<std::uint64_t> settled{tools::SettledResidentBytes(folder.string())};
+  std::vector<std::uint64_t> settled{tools::SettledResidentBytes(folder.string(), workers)};
   // Held, so that only the memory check sees the planted leak, not LeakSanitizer.
   std::vector<std::vector<char>> planted;
 
   for (int round = 1; round <= o.Rounds; ++round) {
-    RunCases(o, totals, o.Frames * round / o.Rounds, nextCase, folder);
+    RunCases(o, totals, o.Frames * round / o.Rounds, nextCase, folder, workers);
     // Written, so that every page of it is resident.
     if (o.PlantLeak > 0) planted.emplace_back(static_cast<std::size_t>(o.PlantLeak), '\1');
     idleRss.push_back(tools::StatusBytes("VmRSS"));
-    settled.push_back(tools::SettledResidentBytes(folder.string()));
+    settled.push_back(tools::SettledResidentBytes(folder.string(), workers));
     std::printf("round %d: %lld frames, %lld cases, resident %s, settled %s\n", round, totals.Frames,
                 totals.Cases, Megabytes(idleRss.back()).c_str(), Megabytes(settled.back()).c_str());
     std::fflush(stdout);

@@ -38,8 +38,8 @@ SoakCase ReferenceCase() {
   return c;
 }
 
-std::uint64_t SettledResidentBytes(const std::string& folder) {
-  RunSoakCase(ReferenceCase(), folder);
+std::uint64_t SettledResidentBytes(const std::string& folder, core::ThreadPool& workers) {
+  RunSoakCase(ReferenceCase(), folder, workers);
   // Every arena's free pages, the middle of the heap included, not only its top.
   malloc_trim(0);
   return StatusBytes("VmRSS");

@@ -19,10 +19,10 @@ std::uint64_t StatusBytes(const std::string& field);
 /// the first measurement.
 SoakCase ReferenceCase();
 
-/// The resident size after the reference case has run in the folder, once the allocator has
-/// handed back to the system every free page it keeps: what the process really holds,
-/// whatever high-water mark an earlier large case left.
-std::uint64_t SettledResidentBytes(const std::string& folder);
+/// The resident size after the reference case has run in the folder on the threads of workers,
+/// once the allocator has handed back to the system every free page it keeps: what the process
+/// really holds, whatever high-water mark an earlier large case left.
+std::uint64_t SettledResidentBytes(const std::string& folder, core::ThreadPool& workers);
 
 /// How far the settled size may rise over a soak without counting as growth: buffers kept at
 /// the largest population seen, code pages of new paths and pages pinned by live blocks grow

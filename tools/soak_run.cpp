@@ -226,7 +226,7 @@ std::optional<std::string> FirstNonFinite(const app::RunState& st, const render:
   return std::nullopt;
 }
 
-SoakResult RunSoakCase(const SoakCase& c, const std::string& folder) {
+SoakResult RunSoakCase(const SoakCase& c, const std::string& folder, core::ThreadPool& workers) {
   SoakResult result;
   const std::string path = settings::SettingsPath(folder);
   WriteFile(path, RecordBytes(c.S));
@@ -250,6 +250,7 @@ SoakResult RunSoakCase(const SoakCase& c, const std::string& folder) {
   double frameCost = firstCost;
   app::MainOptions mo;
   mo.SettingsPath = path;
+  mo.Workers = &workers;
   auto check = [&](app::RunState& st, const char* when) {
     if (auto bad = FirstNonFinite(st, *rt.Window())) {
       result.Poisoned = *bad + " " + when + " frame " + std::to_string(result.Frames) + " of run " +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/run_cycle.h"
+#include "core/thread_pool.h"
 #include "render/canvas.h"
 #include "settings/settings.h"
 
@@ -47,9 +48,9 @@ struct SoakResult {
 /// FadeLevel outside 0..500 or a live bound above the array. Nothing when all is well.
 std::optional<std::string> FirstNonFinite(const app::RunState& st, const render::Canvas& window);
 
-/// Runs the case in the folder (its settings file is written there), checking after every
-/// spawn and every frame; stops at the first poisoned value.
-SoakResult RunSoakCase(const SoakCase& c, const std::string& folder);
+/// Runs the case in the folder (its settings file is written there) on the threads of workers,
+/// checking after every spawn and every frame; stops at the first poisoned value.
+SoakResult RunSoakCase(const SoakCase& c, const std::string& folder, core::ThreadPool& workers);
 
 /// Relative cost of one frame of a case (pairs of gravity and collisions, trail points, pixels).
 double FrameCost(const settings::Settings& s, int width, int height);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/run_cycle.h"
+#include "core/thread_pool.h"
 #include "platform/headless/headless_services.h"
 #include "app/saver_form.h"
 #include "sim/numeric.h"
@@ -61,18 +62,19 @@ TEST_P(NoAllocationPerFrame, OnceTheRunHasStarted) {
   st.Running = True;
   rt.Randomize(7.0f);
   sim::CreatePopulation(st.W);
-  sim::Spawn(st.W, window, rt);
+  sim::Spawn(st.W, window.ScaleWidth(), window.ScaleHeight(), rt);
+  core::ThreadPool workers(core::ThreadsForProcessors(0));
   // The first frames size what the later ones keep: the gravity columns and workers, the
   // merging grid, the damage lists.
   for (int k = 0; k < 5; ++k) {
-    ASSERT_EQ(Frame(st, rt, window), FrameResult::Continue);
+    ASSERT_EQ(Frame(st, workers, rt, window), FrameResult::Continue);
     window.TakeDamage();
   }
   const std::int16_t liveBefore = st.W.S.ParticleMax;
 
   EXPECT_EQ(testsupport::AllocationsOf([&] {
               for (int k = 0; k < 40; ++k) {
-                Frame(st, rt, window);
+                Frame(st, workers, rt, window);
                 window.TakeDamage();
               }
             }),

@@ -3,8 +3,9 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "core/thread_pool.h"
 #include "settings/dialog.h"
-#include "sim/gravity.h"
+#include "tests/support/refusing_starter.h"
 
 namespace {
 
@@ -291,14 +292,44 @@ TEST(Main, TheSaversThreadsAreTheProcessorsTheRunTimeCounts) {
     o.Processors = processors;
     HeadlessServices rt(o);
     app::MainOptions mo;
+    testsupport::RefusingStarter counting(1 << 20);  // refuses none: it only counts
+    mo.StartThread = counting;
     int threads = 0;
     mo.AfterFrame = [&](app::RunState&, render::Canvas&) {
-      threads = sim::FrameWorkers().Threads();
+      threads = counting.Started() + 1;  // the workers and the caller
       rt.End(0);
     };
     EXPECT_EQ(RunMain(rt, mo), 0);
     EXPECT_EQ(threads, processors > 0 ? processors : machine) << "processors counted: " << processors;
   }
+}
+
+// A host that keeps its own workers for run after run (the soak) has its runs computed on them:
+// Main starts none of its own, in any run.
+TEST(Main, AHostsOwnWorkersAreUsedAndNoneStarted) {
+  TempFolder dir;
+  settings::Settings s;
+  s.ParticleMax = 4;
+  s.Collisions = -1;
+  s.CollisionPhases = 9;  // brightening from the start: a run ends after 500 frames
+  apptest::WriteSettings(dir.SettingsFile(), s);
+  HeadlessServices::Options o;
+  o.AppPath = dir.Path();
+  o.Processors = 4;
+  HeadlessServices rt(o);
+  core::ThreadPool workers(3);
+  app::MainOptions mo;
+  mo.Workers = &workers;
+  testsupport::RefusingStarter counting(1 << 20);  // refuses none: it only counts
+  mo.StartThread = counting;
+  int runs = 0;
+  mo.AfterSpawn = [&](app::RunState&) {
+    if (++runs == 3) rt.End(0);
+  };
+  EXPECT_EQ(RunMain(rt, mo), 0);
+  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(counting.Started(), 0);
+  EXPECT_TRUE(rt.Warnings().empty());
 }
 
 }  // namespace

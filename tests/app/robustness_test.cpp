@@ -13,7 +13,7 @@
 
 #include "app/population_memory.h"
 #include "app_fixture.h"
-#include "sim/gravity.h"
+#include "core/thread_pool.h"
 #include "sim/spawn.h"
 #include "tests/support/refusing_starter.h"
 
@@ -51,11 +51,10 @@ TEST(PopulationMemory, CountsEveryRecordAndTrail) {
   sim::World w;
   w.S = Counts(99, 999);
   sim::CreatePopulation(w);
-  render::Canvas surface(100, 100);
   struct HalfDraws : core::RandomSource {
     float Rnd() override { return 0.5f; }
   } rnd;
-  sim::Spawn(w, surface, rnd);
+  sim::Spawn(w, 100.0f, 100.0f, rnd);
   EXPECT_LE(app::HeldBytes(w.Particles), app::PopulationBytes(w.S));
   EXPECT_GE(app::HeldBytes(w.Particles), 100u * 1000 * sizeof(sim::TrailPoint));
 }
@@ -226,12 +225,6 @@ TEST(MemoryCheck, AnAllocationThatFailsAnywayEndsWithTheSameMessage) {
 
 class ThreadsRefused : public ::testing::Test {
  protected:
-  void SetUp() override { sim::SetGravityThreads(8); }
-  void TearDown() override {
-    sim::SetGravityThreadStarter({});
-    sim::SetGravityThreads(0);
-  }
-
   struct Outcome {
     int status = -1;
     std::vector<sim::Particle> particles;
@@ -239,8 +232,9 @@ class ThreadsRefused : public ::testing::Test {
     std::vector<std::string> warnings;
   };
 
-  // Sixty frames of a population large enough for the gravity workers, merging included.
-  static Outcome Run() {
+  // Sixty frames of a population large enough for the gravity workers, merging included, on
+  // eight processors counted, with the workers' threads started by start.
+  static Outcome Run(const core::ThreadStarter& start = {}) {
     TempFolder dir;
     settings::Settings s = Counts(999, 3);
     s.Collisions = -1;
@@ -253,9 +247,11 @@ class ThreadsRefused : public ::testing::Test {
     o.Seed = 11;
     o.Width = 320;
     o.Height = 240;
+    o.Processors = 8;
     HeadlessServices rt(o);
     Outcome out;
     app::MainOptions mo;
+    mo.StartThread = start;
     long long seen = 0;
     mo.AfterFrame = [&](app::RunState& st, render::Canvas& w) {
       if (++seen < 60) return;
@@ -277,8 +273,7 @@ TEST_F(ThreadsRefused, TheRunGoesOnWithTheThreadsItHasAndSaysSoOnce) {
   EXPECT_TRUE(whole.warnings.empty());
   for (int workers : {0, 1, 4}) {
     SCOPED_TRACE("workers started " + std::to_string(workers));
-    sim::SetGravityThreadStarter(testsupport::RefusingStarter(workers));
-    const Outcome refused = Run();
+    const Outcome refused = Run(testsupport::RefusingStarter(workers));
     EXPECT_EQ(refused.status, 0);
     EXPECT_TRUE(refused.particles == whole.particles);
     EXPECT_TRUE(refused.pixels == whole.pixels);

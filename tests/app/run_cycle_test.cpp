@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "app/run_cycle.h"
+#include "app/saver_form.h"
 #include "app_fixture.h"
+#include "core/thread_pool.h"
+#include "sim/numeric.h"
+#include "sim/spawn.h"
 
 namespace {
 
@@ -220,6 +226,49 @@ TEST(RunCycle, SameSeedGivesTheSameRunBitForBit) {
   EXPECT_TRUE(a.first == b.first);
   EXPECT_TRUE(a.second == b.second);
   EXPECT_FALSE(a.first == c.first);
+}
+
+// Every merge of a frame leaves the window's pen at 2 before the events of its pause are
+// handled. Three particles at one point: 0 absorbs 1, then the particle moved into slot 1;
+// each pump puts the pen back to 1, so only a merge just before it can show 2.
+TEST(RunCycle, EveryMergeSetsThePenToTwoBeforeItsPause) {
+  class PenAtEveryPump : public HeadlessServices {
+   public:
+    using HeadlessServices::HeadlessServices;
+    void DoEvents() override {
+      if (Window()) {
+        pens.push_back(Window()->DrawWidth());
+        Window()->SetDrawWidth(1);
+      }
+      HeadlessServices::DoEvents();
+    }
+    std::vector<int> pens;
+  };
+  HeadlessServices::Options o;
+  o.Width = 64;
+  o.Height = 48;
+  PenAtEveryPump rt(o);
+  render::Canvas& window = rt.ShowSaverWindow({});
+  app::InitSaverWindow(window);
+  app::RunState st;
+  st.W.S.ParticleMax = 2;
+  st.W.S.Collisions = sim::True;
+  sim::CreatePopulation(st.W);
+  for (sim::Particle& p : st.W.Particles) {
+    p.X = 20;
+    p.Y = 20;
+    p.CollisionPhase = 1;
+    p.Trail.assign(1, sim::TrailPoint{});
+  }
+  st.W.Particles[0].Mass = 1;
+  st.W.Particles[1].Mass = 1.5f;   // merged: 2.5, three pumps
+  st.W.Particles[2].Mass = 0.25f;  // merged: 2.75, three pumps
+  st.Running = sim::True;
+  core::ThreadPool workers(1);
+  ASSERT_EQ(app::Frame(st, workers, rt, window), app::FrameResult::Continue);
+  ASSERT_EQ(st.W.S.ParticleMax, 0);
+  ASSERT_GE(rt.pens.size(), 6u);
+  EXPECT_EQ(std::vector<int>(rt.pens.begin(), rt.pens.begin() + 6), (std::vector<int>{2, 1, 1, 2, 1, 1}));
 }
 
 }  // namespace

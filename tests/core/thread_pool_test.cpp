@@ -259,5 +259,17 @@ TEST(ThreadPool, IdleWorkersSleep) {
   EXPECT_EQ(2 * threads, ran.load());
 }
 
+// A pool follows the processors the platform counted (an affinity or a quota below the
+// machine's), else the machine's, up to a bound.
+TEST(ThreadsForProcessors, TheProcessorsCountedElseTheHardwareConcurrency) {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  const int machine = hardware == 0 ? 1 : static_cast<int>(hardware);
+  EXPECT_EQ(2, ThreadsForProcessors(2));
+  EXPECT_EQ(1, ThreadsForProcessors(1));
+  EXPECT_EQ(1024, ThreadsForProcessors(5000));
+  EXPECT_EQ(machine, ThreadsForProcessors(0));
+  EXPECT_EQ(machine, ThreadsForProcessors(-3));
+}
+
 }  // namespace
 }  // namespace core

@@ -7,11 +7,15 @@
 
 #include <cstdio>
 
+#include "core/thread_pool.h"
 #include "fuzz_support.h"
 #include "settings/settings_file.h"
 #include "tools/soak_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // One set of threads for every input, as a host that runs the program again and again keeps:
+  // starting one for each input would cost more than most inputs' runs.
+  static core::ThreadPool workers(core::ThreadsForProcessors(0));
   const fuzz::InputFolder folder;
   FuzzedDataProvider in(data, size);
   std::uint8_t record[settings::SettingsFileSize] = {};
@@ -38,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   c.Change = static_cast<tools::FileChange>(in.ConsumeIntegralInRange(0, 4));
   c.ChangeSeed = in.ConsumeIntegral<std::uint64_t>();
 
-  const tools::SoakResult r = tools::RunSoakCase(c, folder.Path());
+  const tools::SoakResult r = tools::RunSoakCase(c, folder.Path(), workers);
   // A file rewritten between runs may ask for more than the case's memory: the next start
   // refuses it with a message, which is the sound end.
   const bool rewritten = c.Change == tools::FileChange::Rewrite || c.Change == tools::FileChange::Truncate ||

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/main.h"
+#include "core/thread_pool.h"
 #include "fuzz_support.h"
 #include "platform/headless/headless_services.h"
 #include "settings/settings_file.h"
@@ -50,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::HeadlessServices rt(o);
   app::MainOptions mo;
   mo.SettingsPath = path;
+  // One set of threads for every input, as a host that runs the program again and again keeps:
+  // starting one for each input would cost more than most inputs' runs.
+  static core::ThreadPool workers(core::ThreadsForProcessors(0));
+  mo.Workers = &workers;
   long long seen = 0;
   // As the offscreen renderer does: the file's particles replace the spawned population.
   mo.AfterSpawn = [&](app::RunState& st) {

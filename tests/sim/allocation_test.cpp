@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "render/canvas.h"
 #include "sim/gravity.h"
 #include "sim/merge.h"
 #include "sim/numeric.h"
@@ -45,45 +44,38 @@ World Crowd(int count, std::uint32_t seed) {
   return w;
 }
 
-class NoAllocation : public ::testing::Test {
- protected:
-  void TearDown() override {
-    SetGravityThreads(0);
-    SetGravityPairs(GravityPairs::Auto);
-  }
-};
-
-TEST_F(NoAllocation, GravityOnAnyThreadCountOnceTheSizeHasBeenSeen) {
-  for (GravityPairs pairs : {GravityPairs::Ordered, GravityPairs::Shared}) {
-    SetGravityPairs(pairs);
+TEST(NoAllocation, GravityOnAnyThreadCountOnceTheSizeHasBeenSeen) {
+  for (GravityPairs pairs : {GravityPairs::Ordered, GravityPairs::OneRootPerPair}) {
     for (int threads : {1, 2, 0}) {
-      SCOPED_TRACE(std::string(pairs == GravityPairs::Shared ? "shared" : "ordered") +
-                   " pairs, threads " + std::to_string(threads));
-      SetGravityThreads(threads);
+      SCOPED_TRACE(std::string(pairs == GravityPairs::OneRootPerPair ? "one root per pair" : "ordered pairs") +
+                   ", threads " + std::to_string(threads));
+      core::ThreadPool workers(core::ThreadsForProcessors(threads));
+      Gravity gravity(GravityOptions{GravityPath::Auto, pairs});
       World w = Crowd(1500, 1);
-      ComputeGravity(w, 1920, 1080);  // sizes the columns, starts the workers
-      EXPECT_EQ(0, AllocationsOf([&] { ComputeGravity(w, 1920, 1080); }));
+      gravity.Compute(w, workers, 1920, 1080);  // sizes the columns
+      EXPECT_EQ(0, AllocationsOf([&] { gravity.Compute(w, workers, 1920, 1080); }));
       // A smaller population (after merges) fits in what is kept.
       w.S.ParticleMax = 700;
-      EXPECT_EQ(0, AllocationsOf([&] { ComputeGravity(w, 1920, 1080); }));
+      EXPECT_EQ(0, AllocationsOf([&] { gravity.Compute(w, workers, 1920, 1080); }));
     }
   }
 }
 
-TEST_F(NoAllocation, MergingOnceTheSizeHasBeenSeen) {
-  render::Canvas surface(4, 4);
+// The observer as the frame loop passes it, made for every pass, included.
+TEST(NoAllocation, MergingOnceTheSizeHasBeenSeen) {
   test::CountingPump pump;
+  int merges = 0;
   World first = Crowd(1500, 2);
-  MergeCollisions(first, surface, pump);  // sizes the grid and the candidate list
+  MergeCollisions(first, [&merges] { ++merges; }, pump);  // sizes the grid and the candidate list
   ASSERT_LT(first.S.ParticleMax, 1400) << "the crowd must merge for the test to mean much";
   World w = Crowd(1500, 3);
-  EXPECT_EQ(0, AllocationsOf([&] { MergeCollisions(w, surface, pump); }));
+  EXPECT_EQ(0, AllocationsOf([&] { MergeCollisions(w, [&merges] { ++merges; }, pump); }));
   EXPECT_LT(w.S.ParticleMax, 1400);
 }
 
 // The counter sees allocations at all (else the tests above would pass for nothing), and on
 // the pool's workers too, where the gravity passes run.
-TEST_F(NoAllocation, TheCounterCounts) {
+TEST(NoAllocation, TheCounterCounts) {
   EXPECT_GT(AllocationsOf([] { World w = Crowd(10, 4); }), 0);
   core::ThreadPool pool(3);
   std::vector<std::unique_ptr<int>> kept(3);

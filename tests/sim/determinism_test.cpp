@@ -12,8 +12,8 @@
 #include <string>
 
 #include "tests/support/fnv_hash.h"
-#include "render/canvas.h"
 #include "core/random.h"
+#include "core/thread_pool.h"
 #include "sim/gravity.h"
 #include "sim/merge.h"
 #include "sim/motion.h"
@@ -66,24 +66,24 @@ TEST_P(Determinism, StateAfterFramesFromAFixedSeedIsUnchanged) {
   w.S = run.s;
   CreatePopulation(w);
   w.TotalMass = 0;
-  render::Canvas surface(1, 1);
-  surface.SetScaleWidth(1920);
-  surface.SetScaleHeight(1080);
+  // A full-HD surface's scale.
+  const float width = 1920;
+  const float height = 1080;
   SeededRandom rnd(43210.5f);
-  Spawn(w, surface, rnd);
+  Spawn(w, width, height, rnd);
   CountingPump pump;
+  core::ThreadPool workers(core::ThreadsForProcessors(0));
+  Gravity gravity;
   Hash hash;
   for (int frame = 0; frame < run.frames; ++frame) {
-    const float width = surface.ScaleWidth();
-    const float height = surface.ScaleHeight();
-    ComputeGravity(w, CLngSat(width), CLngSat(height));
+    gravity.Compute(w, workers, CLngSat(width), CLngSat(height));
     CameraValues cam;
     if (w.S.ParticleMax >= 0) {
       cam.MinX = cam.MaxX = w.Particles[0].X;
       cam.MinY = cam.MaxY = w.Particles[0].Y;
     }
     MoveParticles(w, width, height, cam);
-    MergeCollisions(w, surface, pump);
+    MergeCollisions(w, {}, pump);
     for (float f : {cam.CenterX, cam.CenterY, cam.MinX, cam.MaxX, cam.MinY, cam.MaxY}) hash.Add(f);
     hash.Add(w.S.ParticleMax);
   }

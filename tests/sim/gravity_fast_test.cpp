@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <memory>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "core/thread_pool.h"
 #include "sim/gravity.h"
 #include "sim/numeric.h"
 #include "sim_test_support.h"
@@ -126,16 +127,17 @@ const Settings kSettings[] = {
 };
 
 // Around the edges of a block (8 particles), of the pairs of blocks that the AVX-512 block
-// kernel takes together (16), of the shared visit's default band (4 blocks, 32 particles) and
-// of its progress reports (every 8 column blocks, 64 particles).
+// kernel takes together (16), of the default band when each pair is visited once (4 blocks,
+// 32 particles) and of its progress reports (every 8 column blocks, 64 particles).
 const int kSizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 257, 1001};
 
 // Runs both on copies of w and compares every slot's AX and AY bit for bit.
-void ExpectSameAsReference(const World& w, std::int32_t viewWidth, std::int32_t viewHeight) {
+void ExpectSameAsReference(Gravity& gravity, core::ThreadPool& workers, const World& w,
+                           std::int32_t viewWidth, std::int32_t viewHeight) {
   World expected = w;
   World actual = w;
   ComputeGravityReference(expected, viewWidth, viewHeight);
-  ComputeGravity(actual, viewWidth, viewHeight);
+  gravity.Compute(actual, workers, viewWidth, viewHeight);
   int mismatches = 0;
   for (std::size_t i = 0; i < w.Particles.size() && mismatches < 5; ++i) {
     const Particle& e = expected.Particles[i];
@@ -149,24 +151,29 @@ void ExpectSameAsReference(const World& w, std::int32_t viewWidth, std::int32_t 
   }
 }
 
-// The settings a test forces, put back afterwards so that other tests see the defaults.
-class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int, GravityPairs>> {
+// An engine with threads at every size (so that parts of one block, or none, are exercised
+// too) and a pool of the given threads, 0: as many as the machine's processors.
+class EngineOnThreads {
+ protected:
+  // False when the processor cannot run the kernel.
+  bool Make(GravityPath path, int threads, GravityPairs pairs, int bandBlocks = 0) {
+    gravity = Gravity(GravityOptions{path, pairs, bandBlocks, 0});
+    if (!workers) workers = std::make_unique<core::ThreadPool>(core::ThreadsForProcessors(threads));
+    return gravity.ActivePath() == path;
+  }
+  void ExpectSame(const World& w, std::int32_t viewWidth, std::int32_t viewHeight) {
+    ExpectSameAsReference(gravity, *workers, w, viewWidth, viewHeight);
+  }
+  Gravity gravity;
+  std::unique_ptr<core::ThreadPool> workers;
+};
+
+class FastGravity : public ::testing::TestWithParam<std::tuple<GravityPath, int, GravityPairs>>,
+                    protected EngineOnThreads {
  protected:
   void SetUp() override {
     const auto [path, threads, pairs] = GetParam();
-    SetGravityPairs(pairs);
-    SetGravityPath(path);
-    if (ActiveGravityPath() != path) GTEST_SKIP() << "the processor cannot run this kernel";
-    SetGravityThreads(threads);
-    // Threads at every size, so that parts of one block, or none, are exercised too.
-    SetGravityParallelMinimum(0);
-  }
-  void TearDown() override {
-    SetGravityPath(GravityPath::Auto);
-    SetGravityPairs(GravityPairs::Auto);
-    SetGravityBandBlocks(0);
-    SetGravityThreads(0);
-    SetGravityParallelMinimum(-1);
+    if (!Make(path, threads, pairs)) GTEST_SKIP() << "the processor cannot run this kernel";
   }
 };
 
@@ -182,7 +189,7 @@ TEST_P(FastGravity, MatchesTheReferenceBitForBit) {
         World w = Population(kind, seed++).Make(count, s.phases);
         w.S.WrapScreen = s.wrap;
         w.S.LineUp = s.lineUp;
-        ExpectSameAsReference(w, s.viewWidth, s.viewHeight);
+        ExpectSame(w, s.viewWidth, s.viewHeight);
         if (HasFailure()) return;
       }
     }
@@ -192,7 +199,7 @@ TEST_P(FastGravity, MatchesTheReferenceBitForBit) {
 TEST_P(FastGravity, LeavesEverythingButTheLiveAccelerationsAlone) {
   World w = Population(Kind::Mixed, 99).Make(37, 3);
   const World before = w;
-  ComputeGravity(w, 1920, 1080);
+  gravity.Compute(w, *workers, 1920, 1080);
   ASSERT_EQ(before.Particles.size(), w.Particles.size());
   for (std::size_t i = 0; i < w.Particles.size(); ++i) {
     Particle p = w.Particles[i];
@@ -209,7 +216,7 @@ TEST_P(FastGravity, NegativeParticleMaxTouchesNothing) {
   World w = Population(Kind::Spread, 5).Make(3, 1);
   w.S.ParticleMax = -1;
   const World before = w;
-  ComputeGravity(w, 1920, 1080);
+  gravity.Compute(w, *workers, 1920, 1080);
   EXPECT_EQ(before.Particles, w.Particles);
 }
 
@@ -241,7 +248,7 @@ TEST_P(FastGravity, SkippedPairsKeepANegativeZero) {
     World expected = w;
     ComputeGravityReference(expected, 1920, 1080);
     ASSERT_EQ(Bits(-0.0f), Bits(expected.Particles[static_cast<std::size_t>(pulledAt)].AX));
-    ExpectSameAsReference(w, 1920, 1080);
+    ExpectSame(w, 1920, 1080);
   }
 }
 
@@ -262,7 +269,7 @@ TEST_P(FastGravity, StepsAtTheEdgeOfTheSingleRange) {
     World expected = w;
     ComputeGravityReference(expected, 1920, 1080);
     ASSERT_EQ(Bits(e.expected), Bits(expected.Particles[0].AX));
-    ExpectSameAsReference(w, 1920, 1080);
+    ExpectSame(w, 1920, 1080);
   }
 }
 
@@ -274,46 +281,36 @@ std::string ConfigName(
     const ::testing::TestParamInfo<std::tuple<GravityPath, int, GravityPairs>>& info) {
   const auto [path, threads, pairs] = info.param;
   const std::string p = PathName(path);
-  const std::string v = pairs == GravityPairs::Shared ? "Shared" : "Ordered";
+  const std::string v = pairs == GravityPairs::OneRootPerPair ? "OneRootPerPair" : "Ordered";
   return p + "_" + v + "_" +
          (threads == 0 ? std::string("AllThreads") : std::to_string(threads) + "Threads");
 }
 
-// 0 threads is the default: all the hardware offers; with shared pairs, 3 and 5 threads leave
+// 0 threads: as many as the hardware offers; with one root per pair, 3 and 5 threads leave
 // bands over at the end of every round of them.
 INSTANTIATE_TEST_SUITE_P(Kernels, FastGravity,
                          ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2, GravityPath::Avx512),
                                             ::testing::Values(1, 2, 3, 5, 0),
-                                            ::testing::Values(GravityPairs::Ordered, GravityPairs::Shared)),
+                                            ::testing::Values(GravityPairs::Ordered, GravityPairs::OneRootPerPair)),
                          ConfigName);
 
-// The shared visit on its own: its schedule, and the wrap's second roots.
-class SharedPairs : public ::testing::TestWithParam<std::tuple<GravityPath, int>> {
+// The visit of each pair once on its own: its schedule, and the wrap's second roots.
+class OneRootPerPair : public ::testing::TestWithParam<std::tuple<GravityPath, int>>,
+                       protected EngineOnThreads {
  protected:
   void SetUp() override {
     const auto [path, threads] = GetParam();
-    SetGravityPath(path);
-    if (ActiveGravityPath() != path) GTEST_SKIP() << "the processor cannot run this kernel";
-    SetGravityPairs(GravityPairs::Shared);
-    SetGravityThreads(threads);
-    SetGravityParallelMinimum(0);
-  }
-  void TearDown() override {
-    SetGravityPath(GravityPath::Auto);
-    SetGravityPairs(GravityPairs::Auto);
-    SetGravityBandBlocks(0);
-    SetGravityThreads(0);
-    SetGravityParallelMinimum(-1);
+    if (!Make(path, threads, GravityPairs::OneRootPerPair)) GTEST_SKIP() << "the processor cannot run this kernel";
   }
 };
 
 // The schedule changes with the band size and the threads (and with how the system shares the
 // processors among them): none of it may change a bit. Bands of one to five blocks put the
 // band edges, and the columns where one band waits for the one before, at every block.
-TEST_P(SharedPairs, SameBitsForEveryBandSize) {
+TEST_P(OneRootPerPair, SameBitsForEveryBandSize) {
   std::uint32_t seed = 500;
   for (int band : {1, 2, 3, 5}) {
-    SetGravityBandBlocks(band);
+    Make(std::get<0>(GetParam()), std::get<1>(GetParam()), GravityPairs::OneRootPerPair, band);
     for (const Settings& s : {kSettings[1], kSettings[3], kSettings[5], kSettings[7]}) {
       for (int count : {41, 80, 81, 239, 600}) {
         SCOPED_TRACE("band " + std::to_string(band) + " wrap " + std::to_string(s.wrap) +
@@ -322,7 +319,7 @@ TEST_P(SharedPairs, SameBitsForEveryBandSize) {
         ++seed;
         w.S.WrapScreen = s.wrap;
         w.S.LineUp = s.lineUp;
-        ExpectSameAsReference(w, s.viewWidth, s.viewHeight);
+        ExpectSame(w, s.viewWidth, s.viewHeight);
         if (HasFailure()) return;
       }
     }
@@ -333,7 +330,7 @@ TEST_P(SharedPairs, SameBitsForEveryBandSize) {
 // depends on the view: with a view of 0 x 0 each side's sums are the other's negated, so one
 // root serves every pair; with a real view the sums round differently and many pairs need a
 // second root. Both must give the reference's bits, and the count must tell them apart.
-TEST_P(SharedPairs, WrapSumsThatAgreeShareTheRootAndTheOthersTakeTheirOwn) {
+TEST_P(OneRootPerPair, WrapSumsThatAgreeShareTheRootAndTheOthersTakeTheirOwn) {
   struct View {
     std::int32_t width, height;
     bool agree;
@@ -342,9 +339,9 @@ TEST_P(SharedPairs, WrapSumsThatAgreeShareTheRootAndTheOthersTakeTheirOwn) {
     SCOPED_TRACE("view " + std::to_string(v.width) + "x" + std::to_string(v.height));
     World w = Population(Kind::Spread, 77).Make(203, 2);
     w.S.WrapScreen = True;
-    ExpectSameAsReference(w, v.width, v.height);
-    const GravityRootCount roots = LastGravityRootCount();
-    // 203 particles in 26 blocks: every pair outside the 26 diagonal tiles is shared.
+    ExpectSame(w, v.width, v.height);
+    const GravityRootCount roots = gravity.LastRootCount();
+    // 203 particles in 26 blocks: every pair outside the 26 diagonal tiles has one root.
     EXPECT_EQ(203 * 202 / 2 - 25 * 28 - 3, roots.Pairs);
     if (v.agree) {
       EXPECT_EQ(0, roots.SecondRoots);
@@ -356,9 +353,9 @@ TEST_P(SharedPairs, WrapSumsThatAgreeShareTheRootAndTheOthersTakeTheirOwn) {
 }
 
 // The skipped steps and the range edge again (see the two tests above), with the particles
-// that make them in different blocks, so that the pairs concerned fall in shared tiles and not
-// in the diagonal ones: the unguarded tiles must hand these blocks to the guarded kernel.
-TEST_P(SharedPairs, SkippedStepsAndTheRangeEdgeInSharedTiles) {
+// that make them in different blocks, so that the pairs concerned fall in the tiles off the
+// diagonal: those unguarded tiles must hand these blocks to the guarded kernel.
+TEST_P(OneRootPerPair, SkippedStepsAndTheRangeEdgeInTilesOffTheDiagonal) {
   for (int gap : {7, 8, 9, 17}) {
     SCOPED_TRACE("gap " + std::to_string(gap));
     // Every slot but three holds a far, light puller whose pull rounds to -0; the pulled
@@ -383,7 +380,7 @@ TEST_P(SharedPairs, SkippedStepsAndTheRangeEdgeInSharedTiles) {
     World expected = w;
     ComputeGravityReference(expected, 1920, 1080);
     ASSERT_EQ(Bits(-0.0f), Bits(expected.Particles[static_cast<std::size_t>(pulled)].AX));
-    ExpectSameAsReference(w, 1920, 1080);
+    ExpectSame(w, 1920, 1080);
 
     // Particle 0 pulled to the single below the largest by one particle, then by another with
     // a pull that rounds down (fits) or reaches the midpoint (skipped); massless fillers pull
@@ -407,84 +404,43 @@ TEST_P(SharedPairs, SkippedStepsAndTheRangeEdgeInSharedTiles) {
       World edgeExpected = edge;
       ComputeGravityReference(edgeExpected, 1920, 1080);
       ASSERT_EQ(Bits(e.expected), Bits(edgeExpected.Particles[0].AX));
-      ExpectSameAsReference(edge, 1920, 1080);
+      ExpectSame(edge, 1920, 1080);
     }
     if (HasFailure()) return;
   }
 }
 
-std::string SharedName(const ::testing::TestParamInfo<std::tuple<GravityPath, int>>& info) {
+std::string OneRootName(const ::testing::TestParamInfo<std::tuple<GravityPath, int>>& info) {
   const auto [path, threads] = info.param;
   return PathName(path) + "_" +
          (threads == 0 ? std::string("AllThreads") : std::to_string(threads) + "Threads");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, SharedPairs,
+INSTANTIATE_TEST_SUITE_P(Kernels, OneRootPerPair,
                          ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2, GravityPath::Avx512),
                                             ::testing::Values(1, 2, 3, 0)),
-                         SharedName);
-
-// The default follows the processors the platform counted (an affinity or a quota below the
-// machine's), else the machine's; a count asked for wins over both.
-TEST(GravitySettings, ThreadsDefaultToTheProcessorsGivenElseTheHardwareConcurrency) {
-  const unsigned hardware = std::thread::hardware_concurrency();
-  const int machine = hardware == 0 ? 1 : static_cast<int>(hardware);
-  EXPECT_EQ(machine, GravityThreads());
-  SetGravityProcessors(2);
-  EXPECT_EQ(2, GravityThreads());
-  SetGravityThreads(3);
-  EXPECT_EQ(3, GravityThreads());
-  SetGravityThreads(0);
-  EXPECT_EQ(2, GravityThreads());
-  SetGravityProcessors(5000);
-  EXPECT_EQ(1024, GravityThreads());
-  SetGravityProcessors(0);
-  EXPECT_EQ(machine, GravityThreads());
-}
+                         OneRootName);
 
 // A system that refuses threads after k workers: gravity goes on with the pool it got, to the
-// reference's bits, and tells the shortfall once. The short pool is kept: the next frames ask
-// the system for no thread again.
-class GravityThreadsRefused : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetGravityThreads(8);
-    SetGravityParallelMinimum(0);
-  }
-  void TearDown() override {
-    SetGravityThreadStarter({});
-    SetGravityThreads(0);
-    SetGravityParallelMinimum(-1);
-    SetGravityPairs(GravityPairs::Auto);
-  }
-};
-
-// The shared pairs' bands are taken by the threads there are: with none started, the caller
-// does every band alone, one after the other.
-TEST_F(GravityThreadsRefused, SameBitsOnTheThreadsThatStartedAndTheShortfallToldOnce) {
-  for (auto [workers, pairs] : {std::pair{0, GravityPairs::Ordered}, std::pair{1, GravityPairs::Ordered},
-                                std::pair{4, GravityPairs::Ordered}, std::pair{0, GravityPairs::Shared},
-                                std::pair{1, GravityPairs::Shared}, std::pair{4, GravityPairs::Shared}}) {
-    SetGravityPairs(pairs);
-    SCOPED_TRACE("workers started " + std::to_string(workers) +
-                 (pairs == GravityPairs::Shared ? ", shared pairs" : ", ordered pairs"));
-    testsupport::RefusingStarter refusing(workers);
-    SetGravityThreadStarter(refusing);
-    ASSERT_FALSE(TakeGravityThreadShortfall());
+// reference's bits. The short pool is kept: the next frames ask the system for no thread again.
+// With one root per pair, the bands are taken by the threads there are: with none started, the
+// caller does every band alone, one after the other.
+TEST(GravityThreadsRefused, SameBitsOnTheThreadsThatStarted) {
+  for (auto [started, pairs] : {std::pair{0, GravityPairs::Ordered}, std::pair{1, GravityPairs::Ordered},
+                                std::pair{4, GravityPairs::Ordered}, std::pair{0, GravityPairs::OneRootPerPair},
+                                std::pair{1, GravityPairs::OneRootPerPair}, std::pair{4, GravityPairs::OneRootPerPair}}) {
+    SCOPED_TRACE("workers started " + std::to_string(started) +
+                 (pairs == GravityPairs::OneRootPerPair ? ", one root per pair" : ", ordered pairs"));
+    testsupport::RefusingStarter refusing(started);
+    core::ThreadPool workers(8, refusing);
+    ASSERT_EQ(started + 1, workers.Threads());
+    EXPECT_NE("", workers.StartError());
+    Gravity gravity(GravityOptions{GravityPath::Auto, pairs, 0, 0});
     for (int frame = 0; frame < 3; ++frame) {
       World w = Population(Kind::Mixed, static_cast<std::uint32_t>(40 + frame)).Make(1001, 3);
-      ExpectSameAsReference(w, 1920, 1080);
-      const auto shortfall = TakeGravityThreadShortfall();
-      if (frame == 0) {
-        ASSERT_TRUE(shortfall);
-        EXPECT_EQ(workers + 1, shortfall->Started);
-        EXPECT_EQ(8, shortfall->Requested);
-        EXPECT_NE("", shortfall->Error);
-      } else {
-        EXPECT_FALSE(shortfall) << "told again at frame " << frame;
-      }
+      ExpectSameAsReference(gravity, workers, w, 1920, 1080);
     }
-    EXPECT_EQ(workers, refusing.Started());
+    EXPECT_EQ(started, refusing.Started());
   }
 }
 
@@ -508,10 +464,9 @@ TEST(GravitySettings, AutoChoosesTheWidestKernelTheProcessorHas) {
       {GravityPath::Portable, GravityPath::Portable},
   };
   for (const auto& c : cases) {
-    SetGravityPath(c.asked);
-    EXPECT_EQ(PathName(c.expected), PathName(ActiveGravityPath())) << "asked " << PathName(c.asked);
+    const Gravity gravity(GravityOptions{c.asked});
+    EXPECT_EQ(PathName(c.expected), PathName(gravity.ActivePath())) << "asked " << PathName(c.asked);
   }
-  SetGravityPath(GravityPath::Auto);
 }
 
 }  // namespace

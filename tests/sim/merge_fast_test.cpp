@@ -1,6 +1,7 @@
 // The grid merging pass against the scalar pass: on random crowded and spread populations the
 // same particle arrays (stale slots included), the same ParticleMax, and at every event pump
-// the same state, so the pens, the pumps and their order among the merges agree as well.
+// the same state, so the merges reported, the pumps and their order among the merges agree as
+// well.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "render/canvas.h"
 #include "sim/collision.h"
 #include "sim/merge.h"
 #include "sim/numeric.h"
@@ -23,11 +23,11 @@ namespace {
 
 using test::Bits;
 
-// What one pump sees: the live bound, whether the pen was set to 2 since the last pump, and a
-// digest of the live particles.
+// What one pump sees: the live bound, the merges reported since the last pump, and a digest of
+// the live particles.
 struct PumpRecord {
   int particleMax;
-  int drawWidth;
+  int merges;
   std::uint64_t digest;
   friend bool operator==(const PumpRecord&, const PumpRecord&) = default;
 };
@@ -52,21 +52,20 @@ std::uint64_t Digest(const World& w) {
 struct PassResult {
   World w;
   std::vector<PumpRecord> pumps;
-  int finalDrawWidth;
+  int mergesAfterTheLastPump;
 };
 
-template <void (*Pass)(World&, render::Canvas&, platform::EventPump&)>
+template <void (*Pass)(World&, const MergeObserver&, platform::EventPump&)>
 PassResult RunPass(const World& start) {
   PassResult r{start, {}, 0};
-  render::Canvas surface(4, 4);
-  surface.SetDrawWidth(1);
+  int merges = 0;
   test::CountingPump pump;
   pump.probe = [&] {
-    r.pumps.push_back(PumpRecord{r.w.S.ParticleMax, surface.DrawWidth(), Digest(r.w)});
-    surface.SetDrawWidth(1);
+    r.pumps.push_back(PumpRecord{r.w.S.ParticleMax, merges, Digest(r.w)});
+    merges = 0;
   };
-  Pass(r.w, surface, pump);
-  r.finalDrawWidth = surface.DrawWidth();
+  Pass(r.w, [&] { ++merges; }, pump);
+  r.mergesAfterTheLastPump = merges;
   return r;
 }
 
@@ -200,7 +199,7 @@ TEST(FastMerge, MergesExactlyAsTheScalarPass) {
       ExpectSameParticles(expected.w, actual.w);
       EXPECT_EQ(expected.pumps.size(), actual.pumps.size());
       EXPECT_TRUE(expected.pumps == actual.pumps) << "the pumps saw different states";
-      EXPECT_EQ(expected.finalDrawWidth, actual.finalDrawWidth);
+      EXPECT_EQ(expected.mergesAfterTheLastPump, actual.mergesAfterTheLastPump);
       if (HasFailure()) return;
     }
   }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "render/canvas.h"
 #include "sim/numeric.h"
 #include "sim_test_support.h"
 
@@ -26,9 +25,9 @@ class Merge : public ::testing::Test {
  protected:
   void Run(World& w) {
     w.S.Collisions = True;
-    MergeCollisions(w, surface, pump);
+    MergeCollisions(w, [this] { ++merges; }, pump);
   }
-  render::Canvas surface{8, 8};
+  int merges = 0;  // reported to the observer
   CountingPump pump;
 };
 
@@ -53,13 +52,13 @@ TEST_P(NoMerge, LeavesEverythingAsItWas) {
   w.S.Collisions = c.collisions;
   w.S.ParticleMax = c.particleMax;
   const World before = w;
-  render::Canvas surface(8, 8);
+  int merges = 0;
   CountingPump pump;
-  MergeCollisions(w, surface, pump);
+  MergeCollisions(w, [&] { ++merges; }, pump);
   EXPECT_EQ(before.Particles, w.Particles);
   EXPECT_EQ(before.S, w.S);
   EXPECT_EQ(0, pump.count);
-  EXPECT_EQ(1, surface.DrawWidth());
+  EXPECT_EQ(0, merges);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NoMerge,
@@ -97,7 +96,7 @@ TEST_F(Merge, ConservesMassAndMomentumMixesColourAndKeepsThePlace) {
   EXPECT_EQ(7, m.GravityPhase);
   EXPECT_EQ(1, m.CollisionPhase);
   EXPECT_EQ(5, pump.count);  // Int(4) + 1
-  EXPECT_EQ(2, surface.DrawWidth());
+  EXPECT_EQ(1, merges);
   EXPECT_EQ(2u, w.Particles.size());  // merging never shrinks the array
 }
 
@@ -132,9 +131,8 @@ TEST_P(MergeColour, IsTheMassWeightedMeanRoundedHalfToEven) {
   Component(w.Particles[0], c.component) = c.absorbing;
   Component(w.Particles[1], c.component) = c.absorbed;
   w.S.Collisions = True;
-  render::Canvas surface(8, 8);
   CountingPump pump;
-  MergeCollisions(w, surface, pump);
+  MergeCollisions(w, {}, pump);
   ASSERT_EQ(0, w.S.ParticleMax);
   EXPECT_EQ(c.expected, Component(w.Particles[0], c.component));
   for (int other = 0; other < 3; ++other) {
@@ -227,9 +225,8 @@ TEST_P(MergeTrail, EvenPointsComeFromTheAbsorbedParticle) {
   }
   const World before = w;
   w.S.Collisions = True;
-  render::Canvas surface(8, 8);
   CountingPump pump;
-  MergeCollisions(w, surface, pump);
+  MergeCollisions(w, {}, pump);
   ASSERT_EQ(0, w.S.ParticleMax);
   const std::vector<TrailPoint>& t = w.Particles[0].Trail;
   ASSERT_EQ(before.Particles[0].Trail.size(), t.size());
@@ -259,9 +256,8 @@ TEST_P(MergePause, PumpsIntOfTheMergedMassPlusOneTimes) {
   const PauseCase& c = GetParam();
   World w = MakeWorld({{0, 0, 0, 0, c.massAbsorbing}, {0, 0, 0, 0, c.massAbsorbed}});
   w.S.Collisions = True;
-  render::Canvas surface(8, 8);
   CountingPump pump;
-  MergeCollisions(w, surface, pump);
+  MergeCollisions(w, {}, pump);
   ASSERT_EQ(0, w.S.ParticleMax);
   EXPECT_EQ(c.pumps, pump.count);
 }
@@ -278,7 +274,7 @@ TEST_F(Merge, PauseComesAfterTheMergeIsComplete) {
     // An event handler may end the program here: the merge must already be whole.
     EXPECT_EQ(0, w.S.ParticleMax);
     EXPECT_SAME_FLOAT(2.5f, w.Particles[0].Mass);
-    EXPECT_EQ(2, surface.DrawWidth());
+    EXPECT_EQ(1, merges);
     ++checked;
   };
   Run(w);
@@ -305,7 +301,7 @@ TEST_F(Merge, TwoMasslessParticlesKeepTheAbsorbingVelocityAndColour) {
   EXPECT_EQ(160, m.Blue);
   EXPECT_EQ((std::vector<TrailPoint>{{7, 8}, {11, 12}, {9, 10}}), m.Trail);
   EXPECT_EQ(1, pump.count);
-  EXPECT_EQ(2, surface.DrawWidth());
+  EXPECT_EQ(1, merges);
 }
 
 // ---- properties on random populations -----------------------------------------------------
@@ -345,9 +341,8 @@ TEST(MergeProperty, ConservesMassAndMomentumUpToSingleRounding) {
       py += static_cast<double>(p.Mass) * p.VY;
     }
     const int countBefore = w.S.ParticleMax + 1;
-    render::Canvas surface(8, 8);
     CountingPump pump;
-    MergeCollisions(w, surface, pump);
+    MergeCollisions(w, {}, pump);
     const int mergesNow = countBefore - (w.S.ParticleMax + 1);
     merges += mergesNow;
     double massAfter = 0, pxAfter = 0, pyAfter = 0;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "render/canvas.h"
 #include "sim/numeric.h"
 #include "sim_test_support.h"
 
@@ -16,14 +15,6 @@ namespace sim {
 namespace {
 
 using test::ScriptedRandom;
-
-// A surface of the given extent in user units (the pixel grid itself is irrelevant here).
-render::Canvas Surface(float width, float height) {
-  render::Canvas c(1, 1);
-  c.SetScaleWidth(width);
-  c.SetScaleHeight(height);
-  return c;
-}
 
 World Settings(std::int16_t particleMax, std::int16_t tailMax = 0) {
   World w;
@@ -36,10 +27,10 @@ TEST(Spawn, DrawsSixValuesPerParticleInFieldOrder) {
   World w = Settings(1, 2);
   w.TotalMass = 0.25f;  // spawning adds to what Main left there
   CreatePopulation(w);
-  const render::Canvas surface(1920, 1080);
+  const float scaleWidth = 1920, scaleHeight = 1080;
   ScriptedRandom rnd({0.5f, 0.25f, 0.5f, 0.75f, 0, 0.5f,  //
                       0.125f, 0.875f, 0.25f, 0.125f, 0.375f, 0.75f});
-  Spawn(w, surface, rnd);
+  Spawn(w, scaleWidth, scaleHeight, rnd);
   EXPECT_EQ(12u, rnd.Draws());
 
   const Particle& a = w.Particles[0];
@@ -72,13 +63,16 @@ TEST(Spawn, DrawsSixValuesPerParticleInFieldOrder) {
 TEST(Spawn, ReadsTheSurfaceSizeForEveryParticle) {
   World w = Settings(1);
   CreatePopulation(w);
-  render::Canvas surface(800, 600);
+  float scaleWidth = 800, scaleHeight = 600;
   ScriptedRandom rnd({0.5f, 0.5f, 0, 0, 0, 0.5f, 0.5f, 0.5f, 0, 0, 0, 0.5f});
   // The surface changes while particle 0 draws its mass.
   rnd.onDraw = [&](std::size_t draw) {
-    if (draw == 5) surface.Resize(100, 50);
+    if (draw == 5) {
+      scaleWidth = 100;
+      scaleHeight = 50;
+    }
   };
-  Spawn(w, surface, rnd);
+  Spawn(w, scaleWidth, scaleHeight, rnd);
   EXPECT_SAME_FLOAT(400.0f, w.Particles[0].X);
   EXPECT_SAME_FLOAT(300.0f, w.Particles[0].Y);
   EXPECT_SAME_FLOAT(50.0f, w.Particles[1].X);
@@ -108,12 +102,12 @@ TEST_P(SpawnPhases, AreDealtRoundRobinAcrossRuns) {
   w.S.CollisionPhases = c.collisionPhases;
   w.S.GravityPhases = c.gravityPhases;
   w.CollisionPhaseCounter = w.GravityPhaseCounter = c.counterAtStart;
-  const render::Canvas surface(10, 10);
+  const float scaleWidth = 10, scaleHeight = 10;
   std::vector<std::int16_t> collision, gravity;
   for (int run = 0; run < 2; ++run) {
     CreatePopulation(w);
     ScriptedRandom rnd(std::vector<float>(6 * (c.particleMax + 1), 0.5f));
-    Spawn(w, surface, rnd);
+    Spawn(w, scaleWidth, scaleHeight, rnd);
     for (const Particle& p : w.Particles) {
       collision.push_back(p.CollisionPhase);
       gravity.push_back(p.GravityPhase);
@@ -142,16 +136,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Spawn, PhasesContinueUnderANewSetting) {
   World w = Settings(3);
   w.S.CollisionPhases = 5;
-  const render::Canvas surface(10, 10);
+  const float scaleWidth = 10, scaleHeight = 10;
   CreatePopulation(w);
   ScriptedRandom first(std::vector<float>(24, 0.5f));
-  Spawn(w, surface, first);
+  Spawn(w, scaleWidth, scaleHeight, first);
   EXPECT_EQ(4, w.CollisionPhaseCounter);
   // The file now says 3 phases: the counter goes on from 4, which exceeds 3, so back to 1.
   w.S.CollisionPhases = 3;
   CreatePopulation(w);
   ScriptedRandom second(std::vector<float>(24, 0.5f));
-  Spawn(w, surface, second);
+  Spawn(w, scaleWidth, scaleHeight, second);
   std::vector<std::int16_t> phases;
   for (const Particle& p : w.Particles) phases.push_back(p.CollisionPhase);
   EXPECT_EQ((std::vector<std::int16_t>{1, 2, 3, 1}), phases);
@@ -173,9 +167,9 @@ TEST_P(SpawnColour, RoundsHalfToEven) {
   const ColourDraw& c = GetParam();
   World w = Settings(0);
   CreatePopulation(w);
-  const render::Canvas surface(10, 10);
+  const float scaleWidth = 10, scaleHeight = 10;
   ScriptedRandom rnd({0.5f, 0.5f, c.r, c.r, c.r, 0.5f});
-  Spawn(w, surface, rnd);
+  Spawn(w, scaleWidth, scaleHeight, rnd);
   EXPECT_EQ(c.component, w.Particles[0].Red);
   EXPECT_EQ(c.component, w.Particles[0].Green);
   EXPECT_EQ(c.component, w.Particles[0].Blue);
@@ -196,10 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Spawn, MassDrawsGiveZeroUpToBelowFive) {
   World w = Settings(1);
   CreatePopulation(w);
-  const render::Canvas surface(10, 10);
+  const float scaleWidth = 10, scaleHeight = 10;
   const float largest = std::nextafter(1.0f, 0.0f);
   ScriptedRandom rnd({0.5f, 0.5f, 0, 0, 0, 0, 0.5f, 0.5f, 0, 0, 0, largest});
-  Spawn(w, surface, rnd);
+  Spawn(w, scaleWidth, scaleHeight, rnd);
   EXPECT_SAME_FLOAT(0.0f, w.Particles[0].Mass);
   EXPECT_LT(w.Particles[1].Mass, 5.0f);
   EXPECT_GT(w.Particles[1].Mass, 4.9999f);
@@ -213,10 +207,10 @@ TEST_P(SpawnPosition, LiesBelowTheExtent) {
   const float extent = GetParam();
   World w = Settings(1);
   CreatePopulation(w);
-  const render::Canvas surface = Surface(extent, extent);
+  const float scaleWidth = extent, scaleHeight = extent;
   const float largest = std::nextafter(1.0f, 0.0f);
   ScriptedRandom rnd({largest, largest, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  Spawn(w, surface, rnd);
+  Spawn(w, scaleWidth, scaleHeight, rnd);
   EXPECT_LT(w.Particles[0].X, extent);
   EXPECT_LT(w.Particles[0].Y, extent);
   EXPECT_EQ(0.0f, w.Particles[1].X);
@@ -235,9 +229,9 @@ TEST_P(SpawnTrail, HasTailMaxPlusOneZeroPoints) {
   const std::int16_t tailMax = GetParam();
   World w = Settings(2, tailMax);
   CreatePopulation(w);
-  const render::Canvas surface(10, 10);
+  const float scaleWidth = 10, scaleHeight = 10;
   ScriptedRandom rnd(std::vector<float>(18, 0.5f));
-  Spawn(w, surface, rnd);
+  Spawn(w, scaleWidth, scaleHeight, rnd);
   const std::size_t length = tailMax < 0 ? 0 : static_cast<std::size_t>(tailMax) + 1;
   for (const Particle& p : w.Particles) {
     EXPECT_EQ(std::vector<TrailPoint>(length), p.Trail);
@@ -254,9 +248,9 @@ TEST(Spawn, EmptyPopulationDrawsAndChangesNothing) {
   w.TotalMass = 1.5f;
   CreatePopulation(w);
   EXPECT_TRUE(w.Particles.empty());
-  const render::Canvas surface(10, 10);
+  const float scaleWidth = 10, scaleHeight = 10;
   ScriptedRandom rnd({});
-  Spawn(w, surface, rnd);
+  Spawn(w, scaleWidth, scaleHeight, rnd);
   EXPECT_EQ(0u, rnd.Draws());
   EXPECT_EQ(2, w.CollisionPhaseCounter);
   EXPECT_EQ(1, w.GravityPhaseCounter);

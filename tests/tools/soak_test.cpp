@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "app/population_memory.h"
+#include "core/thread_pool.h"
 #include "tools/soak_memory.h"
 #include "tools/soak_run.h"
 
@@ -78,13 +81,14 @@ class SoakCorners : public ::testing::TestWithParam<Corner> {};
 TEST_P(SoakCorners, RunWithoutAPoisonedValue) {
   const Corner& c = GetParam();
   SoakFolder folder;
+  core::ThreadPool workers(core::ThreadsForProcessors(0));
   tools::SoakCase k;
   k.S = c.s;
   k.Width = c.width;
   k.Height = c.height;
   k.Frames = c.frames;
   k.Seed = 11;
-  const tools::SoakResult r = tools::RunSoakCase(k, folder.Path());
+  const tools::SoakResult r = tools::RunSoakCase(k, folder.Path(), workers);
   EXPECT_FALSE(r.Poisoned.has_value()) << *r.Poisoned;
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Frames, c.frames);
@@ -120,24 +124,26 @@ TEST(SoakCorners, ARunThroughMidnightEndsEveryWait) {
   // The virtual clock starts a second before midnight: a wait that would aim past the last
   // timer value of the day must still end, and the frames go on after the wrap.
   SoakFolder folder;
+  core::ThreadPool workers(core::ThreadsForProcessors(0));
   tools::SoakCase k;
   k.S = Make({20, 4, 0, -1, -1, -1, 0, 0, 2, 2, 0});
   k.StartTime = 86399.0;
   k.Frames = 300;
-  const tools::SoakResult r = tools::RunSoakCase(k, folder.Path());
+  const tools::SoakResult r = tools::RunSoakCase(k, folder.Path(), workers);
   EXPECT_FALSE(r.Poisoned.has_value()) << *r.Poisoned;
   EXPECT_EQ(r.Frames, 300);
 }
 
 TEST(Soak, TwentyThousandFramesOverRandomSettings) {
   SoakFolder folder;
+  core::ThreadPool workers(core::ThreadsForProcessors(0));
   std::mt19937_64 rng(20240601);
   long long frames = 0, cases = 0, refused = 0;
   // Populations up to a few hundred particles keep this within seconds; the tool goes to 32768.
   const double maxCost = tools::FrameCost(Make({399, 255, 0, -1, 0, -1}), 320, 240);
   while (frames < 20000) {
     const tools::SoakCase c = tools::RandomSoakCase(rng, 400, maxCost);
-    const tools::SoakResult r = tools::RunSoakCase(c, folder.Path());
+    const tools::SoakResult r = tools::RunSoakCase(c, folder.Path(), workers);
     ASSERT_FALSE(r.Poisoned.has_value()) << "case " << cases << ": " << *r.Poisoned;
     if (r.Status == 1) {
       // Only the memory check ends a case early.
@@ -173,26 +179,33 @@ constexpr bool UnderASanitizer = false;
 TEST(SoakMemory, AKeptHighWaterMarkIsNoGrowthButALeakIs) {
   if (UnderASanitizer) GTEST_SKIP() << "resident sizes mean nothing under a sanitizer's allocator";
   SoakFolder folder;
-  const std::uint64_t first = tools::SettledResidentBytes(folder.Path());
+  core::ThreadPool workers(core::ThreadsForProcessors(0));
+  const std::uint64_t first = tools::SettledResidentBytes(folder.Path(), workers);
 
-  // 3000 particles with trails of 8000 points, about 190 MB, then small cases: the allocator
-  // keeps the freed heap resident, as it did in the soak's rounds after its largest case. (The
-  // trails are blocks of 64 KB, below the size that glibc maps on its own and unmaps at once.)
+  // 3000 particles with trails of 8000 points, about 190 MB.
   tools::SoakCase huge;
   huge.S = Make({2999, 7999, 0, 0, 0, -1});
   huge.Frames = 2;
   huge.AvailableMemory = 2ull << 30;
-  const tools::SoakResult r = tools::RunSoakCase(huge, folder.Path());
+  const tools::SoakResult r = tools::RunSoakCase(huge, folder.Path(), workers);
   ASSERT_EQ(r.Status, 0) << (r.Messages.empty() ? "" : r.Messages.back());
   ASSERT_EQ(r.Frames, 2);
+  // As much heap in blocks of a trail's size (64 KB, below the size that glibc maps on its own
+  // and unmaps at once), freed below a small block that stays, as anything the process keeps
+  // may: the allocator keeps the freed heap resident, as in the soak's rounds after its largest
+  // case, and the small cases after it do not bring it back.
+  std::vector<std::unique_ptr<char[]>> heap;
+  for (int i = 0; i < 3000; ++i) heap.push_back(std::make_unique<char[]>(64000));
+  const auto kept = std::make_unique<char[]>(64);
+  heap.clear();
   tools::SoakCase small;
   small.S = Make({40, 8, 0, -1, 0, -1, 0, 0, 2, 2, 0});
   small.Frames = 50;
-  for (int i = 0; i < 5; ++i) tools::RunSoakCase(small, folder.Path());
+  for (int i = 0; i < 5; ++i) tools::RunSoakCase(small, folder.Path(), workers);
   EXPECT_GT(tools::StatusBytes("VmRSS"), first + (100ull << 20))
       << "the allocator gave the freed population back by itself: this no longer shows a kept heap";
 
-  const std::uint64_t afterHuge = tools::SettledResidentBytes(folder.Path());
+  const std::uint64_t afterHuge = tools::SettledResidentBytes(folder.Path(), workers);
   EXPECT_FALSE(tools::MemoryGrows(first, afterHuge)) << first << " then " << afterHuge;
 
   // A leak as a population never freed would be: heap blocks of trail size still in use.
@@ -200,7 +213,7 @@ TEST(SoakMemory, AKeptHighWaterMarkIsNoGrowthButALeakIs) {
   for (std::uint64_t bytes = 0; bytes < 2 * tools::SettledGrowthTolerance; bytes += 32768) {
     leaked.emplace_back(32768, '\1');
   }
-  const std::uint64_t afterLeak = tools::SettledResidentBytes(folder.Path());
+  const std::uint64_t afterLeak = tools::SettledResidentBytes(folder.Path(), workers);
   EXPECT_TRUE(tools::MemoryGrows(first, afterLeak)) << first << " then " << afterLeak;
 }
 
