@@ -67,7 +67,7 @@ FrameResult Frame(RunState& st, core::ThreadPool& workers, platform::Services& r
   if (w.S.Collisions != 0) {
     {
       StageTimer t(st.Timings, &FrameTimings::Merging);
-      sim::MergeCollisions(w, [&window] { window.SetDrawWidth(2); }, rt);
+      st.Merging.MergeCollisions(w, [&window] { window.SetDrawWidth(2); }, rt);
     }
     // Compared in int arithmetic: for CollisionPhases -32768 the 16-bit subtraction would
     // overflow; the wider result (-32769) makes the end condition false, as for every other

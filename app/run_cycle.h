@@ -13,6 +13,7 @@
 #include "render/fps_overlay.h"
 #include "settings/settings.h"
 #include "sim/gravity.h"
+#include "sim/merge.h"
 #include "sim/particle.h"
 
 namespace app {
@@ -37,6 +38,7 @@ struct RunState {
   FrameTimings* Timings = nullptr;   ///< filled when set
   render::FrameDrawing Drawing;      ///< the drawing's room, kept from frame to frame
   sim::Gravity Gravity;              ///< gravity's columns, kept from frame to frame
+  sim::Merging Merging;              ///< the merging pass's grid, kept from frame to frame
 };
 
 /// What a pass of the frame loop leads to.

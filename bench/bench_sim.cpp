@@ -115,6 +115,12 @@ void BM_Gravity(benchmark::State& state) {
                  (roots.Pairs > 0 ? " one root" : " ordered"));
 }
 
+// The fast pass with one object for every pass, as a run keeps it from frame to frame.
+void MergeFast(sim::World& w, const sim::MergeObserver& merged, platform::EventPump& pump) {
+  static sim::Merging merging;
+  merging.MergeCollisions(w, merged, pump);
+}
+
 template <void (*Merge)(sim::World&, const sim::MergeObserver&, platform::EventPump&)>
 void BM_Merge(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -175,7 +181,7 @@ BENCHMARK(BM_Merge<sim::MergeCollisionsReference>)
     ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->ComputeStatistics("min", Fastest)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Merge<sim::MergeCollisions>)
+BENCHMARK(BM_Merge<MergeFast>)
     ->Name("MergeCollisions")
     ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->ComputeStatistics("min", Fastest)

@@ -59,30 +59,17 @@ void Pause(float mass, platform::EventPump& pump) {
   for (double t = 0; t < pumps; ++t) pump.DoEvents();
 }
 
-// The grid and the candidate list, kept between passes so that a pass allocates nothing once
-// the population's size has been seen.
-struct MergeScratch {
-  detail::CollisionGrid grid;
-  std::vector<int> candidates;
-};
-
-MergeScratch& Scratch() {
-  static MergeScratch scratch;
-  return scratch;
-}
-
 }  // namespace
 
-void MergeCollisions(World& w, const MergeObserver& merged, platform::EventPump& pump) {
+void Merging::MergeCollisions(World& w, const MergeObserver& merged, platform::EventPump& pump) {
   if (w.S.Collisions == 0 || w.S.ParticleMax < 1) return;
   std::vector<Particle>& ps = w.Particles;
   assert(w.S.ParticleMax < static_cast<int>(ps.size()));
-  MergeScratch& scratch = Scratch();
-  detail::CollisionGrid& grid = scratch.grid;
+  detail::CollisionGrid& grid = grid_;
   grid.Build(w);
   // A particle has at most every other one as a candidate: room for that once, rather than
   // growth when a crowd first gathers.
-  scratch.candidates.reserve(static_cast<std::size_t>(w.S.ParticleMax) + 1);
+  candidates_.reserve(static_cast<std::size_t>(w.S.ParticleMax) + 1);
   // The scalar pass, for each i, merges the first j from its cursor on that the collision test
   // accepts, then looks again from that same slot (which now holds the last live particle).
   // Between two merges nothing changes, so finding that first j among the grid's candidates
@@ -91,8 +78,8 @@ void MergeCollisions(World& w, const MergeObserver& merged, platform::EventPump&
     int first = i + 1;
     while (first <= w.S.ParticleMax) {
       int j = -1;
-      if (grid.Candidates(w, i, first, scratch.candidates)) {
-        for (int c : scratch.candidates) {
+      if (grid.Candidates(w, i, first, candidates_)) {
+        for (int c : candidates_) {
           if (CheckCollision(w, i, c)) {
             j = c;
             break;

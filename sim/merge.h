@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/services.h"
+#include "sim/merge_grid.h"
 #include "sim/particle.h"
 
 namespace sim {
@@ -12,11 +13,19 @@ namespace sim {
 /// saver sets its pen width to 2 there, before any event of the pause is handled.
 using MergeObserver = std::function<void()>;
 
-/// Merging pass; does nothing when w.S.Collisions is 0. Calls merged() after each merge and
-/// then pump.DoEvents() Int(M)+1 times. Finds the pairs through a grid: merges exactly the
-/// pairs of MergeCollisionsReference, in its order, with its slot moves and pumps.
-/// Not reentrant: one caller at a time (the frame loop).
-void MergeCollisions(World& w, const MergeObserver& merged, platform::EventPump& pump);
+/// The fast merging pass, with the grid and candidate list it keeps from frame to frame so that
+/// a pass allocates nothing once a population of its size has been seen. The run owns one.
+class Merging {
+ public:
+  /// Does nothing when w.S.Collisions is 0. Calls merged() after each merge and then
+  /// pump.DoEvents() Int(M)+1 times. Finds the pairs through a grid: merges exactly the pairs of
+  /// MergeCollisionsReference, in its order, with its slot moves and pumps.
+  void MergeCollisions(World& w, const MergeObserver& merged, platform::EventPump& pump);
+
+ private:
+  detail::CollisionGrid grid_;
+  std::vector<int> candidates_;
+};
 
 /// The plain scalar pass over every pair: the reference for the fast one, kept forever.
 void MergeCollisionsReference(World& w, const MergeObserver& merged, platform::EventPump& pump);

@@ -1,8 +1,7 @@
 // vornel-soak: at least a million headless frames of the real program over random settings
 // from the whole 16-bit range, checking after every frame that no stored float is NaN or
 // infinite, and between rounds that memory stays flat (Linux: /proc and glibc's allocator).
-// One run at a time: the merging pass keeps its grid for the process, and the cases share one
-// set of worker threads, so two runs at once would race.
+// One run at a time: the cases share one set of worker threads, so two runs at once would race.
 
 #include <algorithm>
 #include <charconv>

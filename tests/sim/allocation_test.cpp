@@ -66,10 +66,11 @@ TEST(NoAllocation, MergingOnceTheSizeHasBeenSeen) {
   test::CountingPump pump;
   int merges = 0;
   World first = Crowd(1500, 2);
-  MergeCollisions(first, [&merges] { ++merges; }, pump);  // sizes the grid and the candidate list
+  Merging merging;
+  merging.MergeCollisions(first, [&merges] { ++merges; }, pump);  // sizes the grid and the candidate list
   ASSERT_LT(first.S.ParticleMax, 1400) << "the crowd must merge for the test to mean much";
   World w = Crowd(1500, 3);
-  EXPECT_EQ(0, AllocationsOf([&] { MergeCollisions(w, [&merges] { ++merges; }, pump); }));
+  EXPECT_EQ(0, AllocationsOf([&] { merging.MergeCollisions(w, [&merges] { ++merges; }, pump); }));
   EXPECT_LT(w.S.ParticleMax, 1400);
 }
 

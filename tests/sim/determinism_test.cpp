@@ -74,6 +74,7 @@ TEST_P(Determinism, StateAfterFramesFromAFixedSeedIsUnchanged) {
   CountingPump pump;
   core::ThreadPool workers(core::ThreadsForProcessors(0));
   Gravity gravity;
+  Merging merging;
   Hash hash;
   for (int frame = 0; frame < run.frames; ++frame) {
     gravity.Compute(w, workers, CLngSat(width), CLngSat(height));
@@ -83,7 +84,7 @@ TEST_P(Determinism, StateAfterFramesFromAFixedSeedIsUnchanged) {
       cam.MinY = cam.MaxY = w.Particles[0].Y;
     }
     MoveParticles(w, width, height, cam);
-    MergeCollisions(w, {}, pump);
+    merging.MergeCollisions(w, {}, pump);
     for (float f : {cam.CenterX, cam.CenterY, cam.MinX, cam.MaxX, cam.MinY, cam.MaxY}) hash.Add(f);
     hash.Add(w.S.ParticleMax);
   }

@@ -21,6 +21,13 @@
 namespace sim {
 namespace {
 
+// One pass object for every pass of this file, as a run keeps one from frame to frame: what a
+// pass over another population left in its grid must not change what the next pass merges.
+void MergeCollisions(World& w, const MergeObserver& merged, platform::EventPump& pump) {
+  static Merging merging;
+  merging.MergeCollisions(w, merged, pump);
+}
+
 using test::Bits;
 
 // What one pump sees: the live bound, the merges reported since the last pump, and a digest of

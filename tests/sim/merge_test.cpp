@@ -25,7 +25,7 @@ class Merge : public ::testing::Test {
  protected:
   void Run(World& w) {
     w.S.Collisions = True;
-    MergeCollisions(w, [this] { ++merges; }, pump);
+    Merging().MergeCollisions(w, [this] { ++merges; }, pump);
   }
   int merges = 0;  // reported to the observer
   CountingPump pump;
@@ -54,7 +54,7 @@ TEST_P(NoMerge, LeavesEverythingAsItWas) {
   const World before = w;
   int merges = 0;
   CountingPump pump;
-  MergeCollisions(w, [&] { ++merges; }, pump);
+  Merging().MergeCollisions(w, [&] { ++merges; }, pump);
   EXPECT_EQ(before.Particles, w.Particles);
   EXPECT_EQ(before.S, w.S);
   EXPECT_EQ(0, pump.count);
@@ -132,7 +132,7 @@ TEST_P(MergeColour, IsTheMassWeightedMeanRoundedHalfToEven) {
   Component(w.Particles[1], c.component) = c.absorbed;
   w.S.Collisions = True;
   CountingPump pump;
-  MergeCollisions(w, {}, pump);
+  Merging().MergeCollisions(w, {}, pump);
   ASSERT_EQ(0, w.S.ParticleMax);
   EXPECT_EQ(c.expected, Component(w.Particles[0], c.component));
   for (int other = 0; other < 3; ++other) {
@@ -226,7 +226,7 @@ TEST_P(MergeTrail, EvenPointsComeFromTheAbsorbedParticle) {
   const World before = w;
   w.S.Collisions = True;
   CountingPump pump;
-  MergeCollisions(w, {}, pump);
+  Merging().MergeCollisions(w, {}, pump);
   ASSERT_EQ(0, w.S.ParticleMax);
   const std::vector<TrailPoint>& t = w.Particles[0].Trail;
   ASSERT_EQ(before.Particles[0].Trail.size(), t.size());
@@ -257,7 +257,7 @@ TEST_P(MergePause, PumpsIntOfTheMergedMassPlusOneTimes) {
   World w = MakeWorld({{0, 0, 0, 0, c.massAbsorbing}, {0, 0, 0, 0, c.massAbsorbed}});
   w.S.Collisions = True;
   CountingPump pump;
-  MergeCollisions(w, {}, pump);
+  Merging().MergeCollisions(w, {}, pump);
   ASSERT_EQ(0, w.S.ParticleMax);
   EXPECT_EQ(c.pumps, pump.count);
 }
@@ -342,7 +342,7 @@ TEST(MergeProperty, ConservesMassAndMomentumUpToSingleRounding) {
     }
     const int countBefore = w.S.ParticleMax + 1;
     CountingPump pump;
-    MergeCollisions(w, {}, pump);
+    Merging().MergeCollisions(w, {}, pump);
     const int mergesNow = countBefore - (w.S.ParticleMax + 1);
     merges += mergesNow;
     double massAfter = 0, pxAfter = 0, pyAfter = 0;
