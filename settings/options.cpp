@@ -14,9 +14,9 @@ using K = OptionKind;
 
 // The defaults are what a new user sees first and what XScreenSaver runs until its panel is
 // touched, so they were chosen by looking at 1920x1080 pictures rather than at the numbers:
-// see the README's "Settings on the command line" for why each one.
-// The panel's ranges are what is worth offering a user, and the manual page's and the README's
-// useful ranges (the build writes the page's from here; a test holds the README to them). The
+// see "The defaults" in docs/design.md for why each one.
+// The panel's ranges are what is worth offering a user, and the manual page's and the documents'
+// useful ranges (the build writes the page's from here; a test holds the documents to them). The
 // command line itself takes every value that the dialog's boxes take. A one-point tail is no
 // trail, 0 collision phases make a run that never ends, and 0 gravity phases act as 1. Past
 // ten collision phases runs hardly end (with ten, 12 of 300 particles were left after six
