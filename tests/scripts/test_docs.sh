@@ -70,6 +70,9 @@ check_docs() {
   for file in "$@"; do
     rel=${file#"$root"/}
     dir=$(dirname "$file")
+    # A code span broken across lines would be read as two halves, each part of another span.
+    awk -v rel="$rel" '/^```/ { fence = !fence; next }
+      !fence && gsub(/`/, "`") % 2 { print rel ":" NR ": a code span broken across lines" }' "$file"
     # Commands: each line of a fenced block (continuation lines joined, comments cut) and each
     # inline code span elsewhere, as "LINE<tab>TEXT".
     awk '
@@ -176,7 +179,8 @@ cmake -S . -B build -DVORNEL_NO_SUCH_OPTION=ON -DVORNEL_GUI=OFF
 | `--particles N`, `--no-such-flag` | a row |
 
 See [nowhere](docs/none.md), [no heading](docs/tools.md#no-such-heading),
-`sim/no_such_file.cpp` and build-deb/vornel_0.9_amd64.deb.
+`sim/no_such_file.cpp` and build-deb/vornel_0.9_amd64.deb, `a span broken
+across lines`.
 EOF
 check_docs "$fixture" "$fixture/README.md" >"$work/found" || true
 expected=(
@@ -191,6 +195,8 @@ expected=(
   "README.md:16: docs/tools.md#no-such-heading: no such heading"
   "README.md:17: sim/no_such_file.cpp: no such file"
   "README.md:17: vornel_0.9_amd64.deb: the package is vornel_${version}_amd64.deb"
+  "README.md:17: a code span broken across lines"
+  "README.md:18: a code span broken across lines"
 )
 for e in "${expected[@]}"; do
   grep -qxF -- "$e" "$work/found" || { cat "$work/found" >&2; fail "the checker did not report: $e"; }
