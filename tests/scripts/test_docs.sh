@@ -5,7 +5,8 @@
 # (or to a script, which passes it on or reads it) is in that program's --help or that script's
 # text; every -DVORNEL_... is an option of the build; every relative link and its #anchor leads
 # somewhere. The other way round, each options table names every option its program's --help
-# lists. The README's picture is what the command in docs/tools.md renders. The checker first
+# lists. The README's test command is what .ci/run runs, and its picture is what the command in
+# docs/tools.md renders. The checker first
 # runs on a fixture of planted mistakes, each of which it must report.
 set -euo pipefail
 build=${VORNEL_BUILD:?VORNEL_BUILD must name the build folder}
@@ -229,6 +230,13 @@ for entry in "README.md vornel" "docs/tools.md vornel-render" "docs/tools.md vor
   missing=$(comm -23 <(echo "$listed" | grep -vxE -- '--help|--version') <(documented "$src/$file" "$prog"))
   [ -z "$missing" ] || fail "$file does not document $prog's $(echo $missing)"
 done
+
+# The README's two commands: the second, which runs every test, is what CI runs.
+commands=$(awk '/^## / { on = ($0 == "## The two commands") } on && /^```/ { fence = !fence; next } on && fence' "$src/README.md")
+[ "$(grep -c . <<<"$commands")" = 2 ] || fail "the README's \"The two commands\" has not two commands: $commands"
+test_command=$(sed -n '2s/ .*//p' <<<"$commands")
+grep -qxF "exec bash \"\$(dirname \"\$0\")/../$test_command\"" "$src/.ci/run" ||
+  fail ".ci/run does not run the README's test command, $test_command: $(cat "$src/.ci/run")"
 
 # The picture at the top of the README is what the command given for it renders.
 grep -qF '](docs/vornel.png)' "$src/README.md" || fail "the README does not show docs/vornel.png"
