@@ -29,12 +29,15 @@ cases=(
   "160.5 4.5 255 255 255 4"
   "400.5 4.5 255 255 255 0"
 )
+# An empty settings file of its own: without one the renderer would read the Vornel.ini beside
+# it, which scripts/run leaves in the build folder with a tail the population does not have.
+: >"$E2E_DIR/settings.ini"
 status=0
 for c in "${cases[@]}"; do
   read -r x mass red green blue expected <<<"$c"
   population "$E2E_DIR/population.json" "$x" "$mass" "$red" "$green" "$blue"
-  "$E2E_BIN/vornel-render" --size 320x200 --population "$E2E_DIR/population.json" --frames 1 \
-    --png "$E2E_DIR/frame.png" >"$E2E_DIR/render.log" 2>&1 || fail "vornel-render: $(cat "$E2E_DIR/render.log")"
+  "$E2E_BIN/vornel-render" --settings "$E2E_DIR/settings.ini" --size 320x200 \
+    --population "$E2E_DIR/population.json" --frames 1 --png "$E2E_DIR/frame.png" >"$E2E_DIR/render.log" 2>&1 || fail "vornel-render: $(cat "$E2E_DIR/render.log")"
   lit=$(x11_lit_pixels "$E2E_DIR/frame.png")
   share=$(x11_fraction_not_black "$E2E_DIR/frame.png")
   brightest=$(convert "$E2E_DIR/frame.png" -separate -evaluate-sequence max -format '%[fx:int(maxima*255)]' info:)

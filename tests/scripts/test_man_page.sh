@@ -3,9 +3,9 @@
 # XScreenSaver's settings panel can put on the command line (the installed vornel.xml's args).
 # The documented ranges are the panel's: each number option's range and default in the page's
 # option list, its field's useful range in the page's table of settings, and both in the
-# README's two tables are vornel.xml's (which the build writes from the table of options, as it
-# writes the page's numbers). vornel-config refuses a page source with a placeholder it cannot
-# fill.
+# README's table of options and the table of settings in docs/design.md are vornel.xml's (which
+# the build writes from the table of options, as it writes the page's numbers). vornel-config
+# refuses a page source with a placeholder it cannot fill.
 set -euo pipefail
 build=${VORNEL_BUILD:?VORNEL_BUILD must name the build folder}
 src=${VORNEL_SOURCE:?VORNEL_SOURCE must name the source folder}
@@ -34,8 +34,8 @@ sed -nE 's/.*<number [^>]*arg="(--[a-z-]+) %"[^>]*low="([0-9-]+)" high="([0-9-]+
 [ "$(wc -l <"$work/numbers")" -ge 4 ] || fail "vornel.xml has $(wc -l <"$work/numbers") number controls, not the four counts and phases"
 # Wide enough that no row or paragraph of the page wraps inside a number or an option's name.
 MANWIDTH=250 man -l "$page" 2>/dev/null | col -bx >"$work/wide.txt"
-# The README's tables, one line per row, the cells split at " | ".
-grep '^| ' "$src/README.md" | sed -E 's/^\| //; s/ \|$//' >"$work/readme-rows"
+# The documents' tables, one line per row, the cells split at " | ".
+grep -h '^| ' "$src/README.md" "$src"/docs/*.md | sed -E 's/^\| //; s/ \|$//' >"$work/readme-rows"
 # The fields of the settings file that the number options set, as the page's table names them.
 declare -A field=([--particles]=ParticleMax [--tail-length]=TailMax
                   [--collision-phases]=CollisionPhases [--gravity-phases]=GravityPhases)
@@ -52,14 +52,17 @@ while read -r o low high default; do
   useful=$(awk -v f="$f" '$1 ~ /^[0-9]+$/ && $2 == f { n = split($0, c, /   +/); print c[n]; exit }' "$work/wide.txt")
   [ "$useful" = "$range" ] || fail "the page's table gives $f a useful range of \"$useful\", the panel $range"
 
-  # README: the settings table names the option as "(`--particles N`)"; the options table's
-  # row begins with it and ends with its default.
+  # docs/design.md's table of settings names the option as "(`--particles N`)", its useful
+  # range in the fourth cell; the README's table of options has a row that begins with it and
+  # ends with its useful range and its default. One row each.
   row=$(grep -F "(\`$o N\`)" "$work/readme-rows" || true)
-  [ -n "$row" ] || fail "the README's table of settings has no row for $o"
+  [ "$(grep -c . <<<"$row")" = 1 ] || fail "docs/design.md's table of settings has not one row for $o: $row"
   readme_range=$(awk -F ' \\| ' '{ print $4 }' <<<"$row")
-  [ "$readme_range" = "$range" ] || fail "the README gives $o a useful range of \"$readme_range\", the panel $range"
+  [ "$readme_range" = "$range" ] || fail "docs/design.md gives $o a useful range of \"$readme_range\", the panel $range"
   row=$(grep -F "\`$o N\` | " "$work/readme-rows" || true)
-  [ -n "$row" ] || fail "the README's table of options has no row for $o"
+  [ "$(grep -c . <<<"$row")" = 1 ] || fail "the README's table of options has not one row for $o: $row"
+  readme_range=$(awk -F ' \\| ' '{ print $(NF - 1) }' <<<"$row")
+  [ "$readme_range" = "$range" ] || fail "the README gives $o a useful range of \"$readme_range\", the panel $range"
   readme_default=$(awk -F ' \\| ' '{ print $NF }' <<<"$row")
   [ "$readme_default" = "$default" ] || fail "the README gives $o the default \"$readme_default\", the panel $default"
   checked=$((checked + 1))
