@@ -349,6 +349,16 @@ TEST_P(OneRootPerPair, WrapSumsThatAgreeShareTheRootAndTheOthersTakeTheirOwn) {
       EXPECT_GT(roots.SecondRoots, roots.Pairs / 10);
       EXPECT_LT(roots.SecondRoots, roots.Pairs);
     }
+    // The vector kernels take a lane's second root with its neighbours': they must count the
+    // live particles' ones alone, as the plain loop does (203 leaves five padding lanes).
+    const GravityPath path = std::get<0>(GetParam());
+    if (path != GravityPath::Portable) {
+      SetGravityPath(GravityPath::Portable);
+      World plain = w;
+      ComputeGravity(plain, v.width, v.height);
+      SetGravityPath(path);
+      EXPECT_EQ(LastGravityRootCount().SecondRoots, roots.SecondRoots);
+    }
   }
 }
 
