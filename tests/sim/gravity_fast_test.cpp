@@ -353,11 +353,10 @@ TEST_P(OneRootPerPair, WrapSumsThatAgreeShareTheRootAndTheOthersTakeTheirOwn) {
     // live particles' ones alone, as the plain loop does (203 leaves five padding lanes).
     const GravityPath path = std::get<0>(GetParam());
     if (path != GravityPath::Portable) {
-      SetGravityPath(GravityPath::Portable);
+      Gravity portable(GravityOptions{GravityPath::Portable, GravityPairs::OneRootPerPair, 0, 0});
       World plain = w;
-      ComputeGravity(plain, v.width, v.height);
-      SetGravityPath(path);
-      EXPECT_EQ(LastGravityRootCount().SecondRoots, roots.SecondRoots);
+      portable.Compute(plain, *workers, v.width, v.height);
+      EXPECT_EQ(portable.LastRootCount().SecondRoots, roots.SecondRoots);
     }
   }
 }
