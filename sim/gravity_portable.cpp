@@ -33,7 +33,7 @@ inline double RoundToSingle(double v) { return static_cast<double>(static_cast<f
 // skipped, and each accumulation is skipped when d2 is zero or its result does not fit. The
 // pair j = i (only inside the block, iLo <= j < iHi) is skipped too. Unguarded, the step is
 // taken anyway; a step the guards would skip always leaves a non-finite sum, which later
-// steps keep non-finite (see the AVX2 kernel), and the block is then done again guarded.
+// steps keep non-finite (see gravity_vector_kernel.h), and the block is then done again guarded.
 template <bool Wrap, bool LineUp, bool Guarded>
 inline void Step(const GravityColumns& c, int j, int i0, float flipAll, Lanes& s) {
   const float xj = c.X[j], yj = c.Y[j], mj = c.Mass[j], phj = c.Phase[j];
