@@ -187,10 +187,10 @@ void Main(platform::Services& rt, const MainOptions& options) {
     render::Canvas* shown = nullptr;
     try {
       sim::CreatePopulation(st.W);
-      shown = &rt.ShowSaverWindow([&rt, &st] { app::Form_Click(rt, st.Running); });
+      shown = &rt.ShowSaverWindow([&rt, &st] { Form_Click(rt, st.Running); });
       if (!windowLoaded) {
         // Form1's design-time properties apply once; BackColor then carries over restarts.
-        app::InitSaverWindow(*shown);
+        InitSaverWindow(*shown);
         windowLoaded = true;
       }
       rt.Randomize(rt.Timer());

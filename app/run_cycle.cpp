@@ -34,7 +34,7 @@ class StageTimer {
 void WaitSeconds(platform::Services& rt, float seconds) {
   // Wait may overwrite its argument, so every call gets a temporary of its own.
   float temporary = seconds;
-  app::Wait(rt, temporary);
+  Wait(rt, temporary);
 }
 
 }  // namespace

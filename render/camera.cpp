@@ -39,7 +39,7 @@ void CameraReset(const sim::World& w, sim::CameraValues& cam) {
   cam.MaxY = first.Y;
 }
 
-void StretchToFitViewport(render::Canvas& Window, const sim::CameraValues& cam) {
+void StretchToFitViewport(Canvas& Window, const sim::CameraValues& cam) {
   // The margins come from the scale the previous frame left, so a box that grew keeps a wider
   // margin the next frame (and the pixel scale sets them on a run's first frame).
   const float MarginX = Margin(Window.ScaleWidth());

@@ -12,6 +12,6 @@ namespace render {
 void CameraReset(const sim::World& w, sim::CameraValues& cam);
 
 /// The stretch-to-fit viewport (the caller runs it only when StretchToFit == -1).
-void StretchToFitViewport(render::Canvas& Window, const sim::CameraValues& cam);
+void StretchToFitViewport(Canvas& Window, const sim::CameraValues& cam);
 
 }  // namespace render

@@ -10,8 +10,6 @@
 namespace render {
 namespace {
 
-using render::Canvas;
-
 // A band is cleared and then painted by one thread, so its pixels should still be in that
 // processor's own cache when its dots arrive: a quarter of a second-level cache of 1 MiB leaves
 // room for the dots and the bitmaps (about 34 rows of a full-HD screen, 17 of a 4K one). The
@@ -142,7 +140,7 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   // as many as fit the cache, fewer when that would leave too few bands to share.
   const int tileRows = window.TileRows();
   const std::size_t tileRowBytes =
-      static_cast<std::size_t>(window.PixelWidth()) * sizeof(render::Colour) * Canvas::TileSize;
+      static_cast<std::size_t>(window.PixelWidth()) * sizeof(Colour) * Canvas::TileSize;
   const int cacheRows = tileRowBytes == 0
                             ? tileRows
                             : static_cast<int>(std::min<std::size_t>(

@@ -37,18 +37,18 @@ class DotPainter {
   /// The canvas's calls for one item: the pen width, then dots.
   class Pen {
    public:
-    void SetDrawWidth(double width) { width_ = render::Canvas::PenWidth(width); }
-    void PSet(float x, float y, render::Colour colour) {
+    void SetDrawWidth(double width) { width_ = Canvas::PenWidth(width); }
+    void PSet(float x, float y, Colour colour) {
       assert(next_ < end_ && "an item made more dots than it said");
       if (window_->PlaceDot(x, y, width_, colour, *next_)) ++next_;
     }
 
    private:
     friend class DotPainter;
-    const render::Canvas* window_ = nullptr;
+    const Canvas* window_ = nullptr;
     int width_ = 1;
-    render::Canvas::PlacedDot* next_ = nullptr;
-    render::Canvas::PlacedDot* end_ = nullptr;
+    Canvas::PlacedDot* next_ = nullptr;
+    Canvas::PlacedDot* end_ = nullptr;
   };
 
   /// Clears window and paints items 0 .. items - 1 onto it: draw(item, pen) makes an item's
@@ -58,7 +58,7 @@ class DotPainter {
   /// pen width is left as it was. Runs on the threads of pool (all those it has), or on the
   /// calling thread alone without one or for few dots.
   template <class Draw>
-  void Paint(render::Canvas& window, core::ThreadPool* pool, std::size_t items,
+  void Paint(Canvas& window, core::ThreadPool* pool, std::size_t items,
              std::size_t dotsPerItem, const Draw& draw) {
     PaintItems(window, pool, items, dotsPerItem,
                [](const void* context, std::size_t item, Pen& pen) {
@@ -88,20 +88,20 @@ class DotPainter {
 
  private:
   using DrawItem = void (*)(const void* context, std::size_t item, Pen& pen);
-  void PaintItems(render::Canvas& window, core::ThreadPool* pool, std::size_t items,
+  void PaintItems(Canvas& window, core::ThreadPool* pool, std::size_t items,
                   std::size_t dotsPerItem, DrawItem draw, const void* context);
   void PaintGroup(std::size_t first, std::size_t count, bool clear);
   void MakeRun(int run);
   void PaintBand(int band, bool clear);
   std::size_t RunFirst(int run) const;
-  int BinOf(const render::Canvas::PlacedDot& d) const;
+  int BinOf(const Canvas::PlacedDot& d) const;
 
   std::size_t chunkDots_;
   std::size_t parallelMinimum_ = DefaultParallelMinimum;
   bool ordered_ = false;
 
   // The frame being painted.
-  render::Canvas* window_ = nullptr;
+  Canvas* window_ = nullptr;
   core::ThreadPool* pool_ = nullptr;
   std::size_t dotsPerItem_ = 0;
   DrawItem draw_ = nullptr;
@@ -118,8 +118,8 @@ class DotPainter {
   // them by bin into sorted_ at the same place. Bin b holds the dots whose box starts in band
   // b and ends in it or the next; the last bin, those that reach further (wide dots, rare),
   // which every band looks through. binEnd_ holds, for every run, where each of its bins ends.
-  std::vector<render::Canvas::PlacedDot> made_;
-  std::vector<render::Canvas::PlacedDot> sorted_;
+  std::vector<Canvas::PlacedDot> made_;
+  std::vector<Canvas::PlacedDot> sorted_;
   std::vector<std::uint32_t> binEnd_;
   std::size_t bins_ = 0;
   std::size_t binStride_ = 0;  // between one run's bins and the next's

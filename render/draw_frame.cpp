@@ -32,12 +32,12 @@ int FinishComponent(double v) {
 }
 
 // The dot's colour: each component times DimFactor in single precision.
-render::Colour DotColour(const sim::Particle& p, float dimFactor) {
+Colour DotColour(const sim::Particle& p, float dimFactor) {
   auto component = [dimFactor](std::int16_t c) {
     const float v = static_cast<float>(c) * dimFactor;
     return FinishComponent(v);
   };
-  return render::RGB(component(p.Red), component(p.Green), component(p.Blue));
+  return RGB(component(p.Red), component(p.Green), component(p.Blue));
 }
 
 // A particle's components over TailMax: the first step of every trail point's colour, the
@@ -54,9 +54,9 @@ TrailSteps StepsOf(const sim::Particle& p, std::int16_t tailMax) {
 // A trail point's colour: the component scaled by age (w of TailMax) and by DimFactor, in
 // double and in this order, (c / TailMax) x w x DimFactor; the order decides the last bit, and
 // with it some ties in rounding.
-render::Colour TrailColour(const TrailSteps& steps, float w, float dimFactor) {
+Colour TrailColour(const TrailSteps& steps, float w, float dimFactor) {
   auto component = [&](double step) { return FinishComponent((step * w) * dimFactor); };
-  return render::RGB(component(steps.Red), component(steps.Green), component(steps.Blue));
+  return RGB(component(steps.Red), component(steps.Green), component(steps.Blue));
 }
 
 // The frame's geometry, read from the window before anything is drawn.
@@ -66,7 +66,7 @@ struct FrameView {
   float OffsetY;
 };
 
-FrameView ViewOf(const render::Canvas& Window, const platform::ScreenMetrics& screen,
+FrameView ViewOf(const Canvas& Window, const platform::ScreenMetrics& screen,
                  const sim::World& w, const float& CenterX, const float& CenterY) {
   const double screenPixelsHigh = static_cast<double>(screen.Height) / screen.TwipsPerPixelY;
   const double screenPixelsWide = static_cast<double>(screen.Width) / screen.TwipsPerPixelX;
@@ -120,7 +120,7 @@ void DrawParticle(Pen& Window, const sim::Particle& P, const ParticlePen& pen,
   const float DimFactor = pen.DimFactor;
   Window.SetDrawWidth(pen.Width);
 
-  const render::Colour dotColour = DotColour(P, DimFactor);
+  const Colour dotColour = DotColour(P, DimFactor);
   if (S.TailTrail != 0) {
     const std::int16_t tailMax = S.TailMax;
     assert(tailMax < static_cast<std::int32_t>(P.Trail.size()));
@@ -130,7 +130,7 @@ void DrawParticle(Pen& Window, const sim::Particle& P, const ParticlePen& pen,
     const TrailSteps steps = tailMax == 0 ? TrailSteps{} : StepsOf(P, tailMax);
     for (std::int32_t k = tailMax; k >= 0; --k) {
       const float age = static_cast<float>(tailMax - k);
-      const render::Colour colour =
+      const Colour colour =
           tailMax == 0 ? dotColour : TrailColour(steps, age, DimFactor);
       const sim::TrailPoint& t = P.Trail[static_cast<std::size_t>(k)];
       Window.PSet(OffsetX + t.X, OffsetY + t.Y, colour);
@@ -142,7 +142,7 @@ void DrawParticle(Pen& Window, const sim::Particle& P, const ParticlePen& pen,
 
 }  // namespace
 
-void DrawFrame(render::Canvas& Window, const platform::ScreenMetrics& screen,
+void DrawFrame(Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY) {
   const FrameView view = ViewOf(Window, screen, w, CenterX, CenterY);
   Window.Cls();
@@ -155,7 +155,7 @@ void DrawFrame(render::Canvas& Window, const platform::ScreenMetrics& screen,
   }
 }
 
-void DrawFrame(render::Canvas& Window, const platform::ScreenMetrics& screen,
+void DrawFrame(Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY,
                FrameDrawing& drawing, core::ThreadPool* pool) {
   if (!Window.MergePen() || drawing.Painter.Ordered()) {

@@ -13,7 +13,7 @@ namespace render {
 
 /// DrawFrame(Window, CenterX, CenterY): clears the window, then draws every live particle's
 /// trail (when TailTrail is non-zero) and dot, in index order. screen is Screen's metrics.
-void DrawFrame(render::Canvas& Window, const platform::ScreenMetrics& screen,
+void DrawFrame(Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY);
 
 /// A particle's pen width and the DimFactor of its colours.
@@ -32,7 +32,7 @@ struct FrameDrawing {
 /// with the merge pen the particles are drawn through the painter on the threads of pool (or
 /// the calling thread alone when it is null); with any other pen, or a painter set to order,
 /// each dot is painted in turn as above.
-void DrawFrame(render::Canvas& Window, const platform::ScreenMetrics& screen,
+void DrawFrame(Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY,
                FrameDrawing& drawing, core::ThreadPool* pool);
 

@@ -86,7 +86,7 @@ int FpsCellSize(int pixelWidth, int pixelHeight) {
   return std::max(1, std::min(pixelWidth, pixelHeight) / 360);
 }
 
-render::Rect FpsBox(int pixelWidth, int pixelHeight, const std::array<std::string, 2>& text) {
+Rect FpsBox(int pixelWidth, int pixelHeight, const std::array<std::string, 2>& text) {
   const int cell = FpsCellSize(pixelWidth, pixelHeight);
   const std::size_t chars = std::max({MinBoxChars, text[0].size(), text[1].size()});
   const int w = (2 * BoxMargin + static_cast<int>(chars) * CharAdvance - 1) * cell;
@@ -97,10 +97,10 @@ render::Rect FpsBox(int pixelWidth, int pixelHeight, const std::array<std::strin
   return {BoxMargin * cell, pixelHeight - BoxMargin * cell - h, w, h};
 }
 
-void DrawFpsOverlay(render::Canvas& window, const FrameRateMeter& m) {
+void DrawFpsOverlay(Canvas& window, const FrameRateMeter& m) {
   const std::array<std::string, 2> text = FpsText(m);
   const int cell = FpsCellSize(window.PixelWidth(), window.PixelHeight());
-  const render::Rect box = FpsBox(window.PixelWidth(), window.PixelHeight(), text);
+  const Rect box = FpsBox(window.PixelWidth(), window.PixelHeight(), text);
   // Opaque, so the figures stay readable over particles and over the white of a run's end.
   window.FillRect(box, FpsBoxColour);
   for (std::size_t line = 0; line < text.size(); ++line) {

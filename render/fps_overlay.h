@@ -50,14 +50,14 @@ inline constexpr int BoxMargin = 2;
 int FpsCellSize(int pixelWidth, int pixelHeight);
 
 /// The box, in pixels of a picture of this size, for these lines of text.
-render::Rect FpsBox(int pixelWidth, int pixelHeight, const std::array<std::string, 2>& text);
+Rect FpsBox(int pixelWidth, int pixelHeight, const std::array<std::string, 2>& text);
 
 /// Paints the box and its text over the frame just drawn, in pixels whatever the window's
 /// scale; the next frame's Cls clears it.
-void DrawFpsOverlay(render::Canvas& window, const FrameRateMeter& m);
+void DrawFpsOverlay(Canvas& window, const FrameRateMeter& m);
 
 /// The box's colours: the text, and the ground under it.
-inline constexpr render::Colour FpsTextColour = 0xFFFFFF;
-inline constexpr render::Colour FpsBoxColour = 0x000000;
+inline constexpr Colour FpsTextColour = 0xFFFFFF;
+inline constexpr Colour FpsBoxColour = 0x000000;
 
 }  // namespace render

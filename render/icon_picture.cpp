@@ -9,8 +9,6 @@
 namespace render {
 namespace {
 
-using render::Colour;
-
 // A point of the scene, in units of the icon's side, origin top left.
 struct Point {
   float X, Y;
@@ -60,7 +58,7 @@ constexpr Rgb Rim{46, 52, 100};
 
 Colour Mix(Rgb from, Rgb to, float f) {
   auto mix = [f](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * f)); };
-  return render::RGB(mix(from.R, to.R), mix(from.G, to.G), mix(from.B, to.B));
+  return RGB(mix(from.R, to.R), mix(from.G, to.G), mix(from.B, to.B));
 }
 
 Point On(const Trail& t, float s) {
@@ -72,7 +70,7 @@ Point On(const Trail& t, float s) {
 // Draws on a canvas whose user scale is the unit square, scale canvas pixels to an icon pixel.
 class Painter {
  public:
-  Painter(render::Canvas& canvas, int side, int scale) : canvas_(canvas), side_(side), scale_(scale) {}
+  Painter(Canvas& canvas, int side, int scale) : canvas_(canvas), side_(side), scale_(scale) {}
 
   // Sets the pen to a width in units of the side, at least least icon pixels.
   void Pen(float units, float least) {
@@ -110,11 +108,11 @@ class Painter {
   void Dot(Point at, float width, float least, Rgb colour) {
     canvas_.SetMergePen(true);
     Pen(width, least);
-    canvas_.PSet(at.X, at.Y, render::RGB(colour.R, colour.G, colour.B));
+    canvas_.PSet(at.X, at.Y, RGB(colour.R, colour.G, colour.B));
   }
 
  private:
-  render::Canvas& canvas_;
+  Canvas& canvas_;
   int side_;
   int scale_;
 };
@@ -139,8 +137,8 @@ IconImage DrawAppIcon(int side) {
   // megabytes.
   const int scale = std::max({2, 1024 / side, std::min(8, 2048 / side)});
   const int wide = side * scale;
-  render::Canvas canvas(wide, wide);
-  canvas.SetBackColor(render::RGB(Background.R, Background.G, Background.B));
+  Canvas canvas(wide, wide);
+  canvas.SetBackColor(RGB(Background.R, Background.G, Background.B));
   canvas.SetScaleWidth(1);
   canvas.SetScaleHeight(1);
 
@@ -157,7 +155,7 @@ IconImage DrawAppIcon(int side) {
   // colour, with the rim's colour for those near the edge.
   const float margin = std::floor(Margin * side) / side;
   const float rim = std::max(RimWidth, LeastRim / side);
-  const Colour rimColour = render::RGB(Rim.R, Rim.G, Rim.B);
+  const Colour rimColour = RGB(Rim.R, Rim.G, Rim.B);
   IconImage image;
   image.Side = side;
   image.Rgba.assign(static_cast<std::size_t>(side) * side * 4, 0);
