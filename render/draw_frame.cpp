@@ -80,13 +80,9 @@ FrameView ViewOf(const Canvas& Window, const platform::ScreenMetrics& screen,
   // Scale units per screen pixel, so dot sizes stay in pixels whatever scale the camera set.
   v.UnitsPerPixel = WindowDiagonal / ScreenDiagonal;
 
-  v.OffsetX = 0;
-  v.OffsetY = 0;
-  if (w.S.CenterCamera != 0) {
-    // Whole units only: the scene moves in steps rather than shimmering by sub-pixel amounts.
-    v.OffsetX = sim::Sng(sim::RoundHalfEven(Window.ScaleWidth() / 2.0f - CenterX));
-    v.OffsetY = sim::Sng(sim::RoundHalfEven(Window.ScaleHeight() / 2.0f - CenterY));
-  }
+  const ViewShift shift = CenterCameraShift(Window, w, CenterX, CenterY);
+  v.OffsetX = shift.X;
+  v.OffsetY = shift.Y;
   return v;
 }
 
@@ -141,6 +137,17 @@ void DrawParticle(Pen& Window, const sim::Particle& P, const ParticlePen& pen,
 }
 
 }  // namespace
+
+ViewShift CenterCameraShift(const Canvas& Window, const sim::World& w, const float& CenterX,
+                            const float& CenterY) {
+  ViewShift shift;
+  if (w.S.CenterCamera != 0) {
+    // Whole units only: the scene moves in steps rather than shimmering by sub-pixel amounts.
+    shift.X = sim::Sng(sim::RoundHalfEven(Window.ScaleWidth() / 2.0f - CenterX));
+    shift.Y = sim::Sng(sim::RoundHalfEven(Window.ScaleHeight() / 2.0f - CenterY));
+  }
+  return shift;
+}
 
 void DrawFrame(Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY) {

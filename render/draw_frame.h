@@ -16,6 +16,15 @@ namespace render {
 void DrawFrame(Canvas& Window, const platform::ScreenMetrics& screen,
                const sim::World& w, const float& CenterX, const float& CenterY);
 
+/// The shift that the centre camera gives every point drawn: whole units that bring (CenterX,
+/// CenterY) to the middle of the window. None without the centre camera.
+struct ViewShift {
+  float X = 0;
+  float Y = 0;
+};
+ViewShift CenterCameraShift(const Canvas& Window, const sim::World& w, const float& CenterX,
+                            const float& CenterY);
+
 /// A particle's pen width and the DimFactor of its colours.
 struct ParticlePen {
   float Width;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +17,7 @@
 
 #include "app/main.h"
 #include "platform/headless/headless_services.h"
+#include "render/draw_frame.h"
 #include "settings/option_parser.h"
 #include "settings/option_table.h"
 #include "settings/settings_file.h"
@@ -198,19 +198,15 @@ void ReplacePopulation(app::RunState& st, std::vector<sim::Particle> particles,
 // The particles whose centre is in the view: the window's scale, moved as the centre camera
 // moves the drawing.
 int ParticlesInView(const app::RunState& st, const render::Canvas& window) {
-  float offsetX = 0, offsetY = 0;
-  if (st.W.S.CenterCamera != 0) {
-    offsetX = std::round(window.ScaleWidth() / 2.0f - st.Cam.CenterX);
-    offsetY = std::round(window.ScaleHeight() / 2.0f - st.Cam.CenterY);
-  }
+  const render::ViewShift shift = render::CenterCameraShift(window, st.W, st.Cam.CenterX, st.Cam.CenterY);
   const float left = std::min(window.ScaleLeft(), window.ScaleLeft() + window.ScaleWidth());
   const float right = std::max(window.ScaleLeft(), window.ScaleLeft() + window.ScaleWidth());
   const float top = std::min(window.ScaleTop(), window.ScaleTop() + window.ScaleHeight());
   const float bottom = std::max(window.ScaleTop(), window.ScaleTop() + window.ScaleHeight());
   int n = 0;
   for (int i = 0; i <= st.W.S.ParticleMax; ++i) {
-    const float x = st.W.Particles[static_cast<std::size_t>(i)].X + offsetX;
-    const float y = st.W.Particles[static_cast<std::size_t>(i)].Y + offsetY;
+    const float x = st.W.Particles[static_cast<std::size_t>(i)].X + shift.X;
+    const float y = st.W.Particles[static_cast<std::size_t>(i)].Y + shift.Y;
     if (x >= left && x <= right && y >= top && y <= bottom) ++n;
   }
   return n;
