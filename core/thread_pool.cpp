@@ -28,6 +28,12 @@ int ThreadsForProcessors(int processors) {
   return n == 0 ? 1 : static_cast<int>(std::min(n, static_cast<unsigned>(MostThreads)));
 }
 
+int ThreadsToKeepBusy(int available, std::uint64_t work, std::uint64_t perThread) {
+  if (available <= 1 || perThread == 0) return std::max(available, 1);
+  const std::uint64_t busy = std::max<std::uint64_t>((work + perThread - 1) / perThread, 1);
+  return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(available), busy));
+}
+
 ThreadPool::ThreadPool(int threads, const ThreadStarter& start) {
   const int workers = threads > 1 ? threads - 1 : 0;
   workers_.reserve(static_cast<std::size_t>(workers));

@@ -58,6 +58,10 @@ std::thread StartThread(std::function<void()> work);
 /// At most 1024, however many are counted.
 int ThreadsForProcessors(int processors);
 
+/// No more of available threads than work keeps busy at perThread of it each (at least one): a
+/// worker woken for less spends more processor time waking and watching than it saves.
+int ThreadsToKeepBusy(int available, std::uint64_t work, std::uint64_t perThread);
+
 class ThreadPool {
  public:
   /// A pool that runs a job in up to `threads` parts at once: the caller plus threads - 1

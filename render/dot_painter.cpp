@@ -127,12 +127,9 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
       static_cast<std::size_t>(window.PixelWidth()) * static_cast<std::size_t>(window.PixelHeight());
   const std::size_t work = pixels > FullHdPixels ? room * pixels / FullHdPixels : room;
   int threads = pool_ != nullptr && work >= parallelMinimum_ ? pool_->Threads() : 1;
-  // No more threads than the dots keep busy: more cost processor time for little gain, fewer
-  // make the frame take longer than the saver's pacing allows.
-  if (threads > 1 && parallelMinimum_ > 0) {
-    threads = static_cast<int>(std::min<std::size_t>(
-        static_cast<std::size_t>(threads), (work + DotsPerThread - 1) / DotsPerThread));
-  }
+  // No more threads than the dots keep busy; fewer would make the frame take longer than the
+  // saver's pacing allows.
+  if (parallelMinimum_ > 0) threads = core::ThreadsToKeepBusy(threads, work, DotsPerThread);
   groupFirst_ = first;
   groupCount_ = count;
 

@@ -141,13 +141,11 @@ void Gravity::Compute(World& w, core::ThreadPool& workers, std::int32_t ViewWidt
 
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
   int threads = count < parallelMinimum_ ? 1 : workers.Threads();
-  if (threads > 1 && parallelMinimum_ > 0) {
-    // Only as many threads as the pairs keep busy, each about twice the pairs of the smallest
-    // population worth sharing: a worker woken for less spends more processor time waking and
-    // watching than it saves (1 000 particles take four, not every processor).
-    const std::int64_t perThread = 2 * static_cast<std::int64_t>(parallelMinimum_) * parallelMinimum_;
-    const std::int64_t pairs = static_cast<std::int64_t>(count) * count;
-    threads = static_cast<int>(std::min<std::int64_t>(threads, (pairs + perThread - 1) / perThread));
+  if (parallelMinimum_ > 0) {
+    // A thread for about twice the pairs of the smallest population worth sharing (1 000
+    // particles take four, not every processor).
+    const std::uint64_t perThread = 2 * static_cast<std::uint64_t>(parallelMinimum_) * parallelMinimum_;
+    threads = core::ThreadsToKeepBusy(threads, static_cast<std::uint64_t>(count) * count, perThread);
   }
   std::vector<Particle>& ps = w.Particles;
   const bool oneRootPerPair = pairs_ == GravityPairs::OneRootPerPair ||

@@ -271,5 +271,27 @@ TEST(ThreadsForProcessors, TheProcessorsCountedElseTheHardwareConcurrency) {
   EXPECT_EQ(machine, ThreadsForProcessors(-3));
 }
 
+// Gravity and the painter wake a thread per share of work, rounded up, never more than the
+// pool has and never none.
+TEST(ThreadsToKeepBusy, AThreadPerShareOfWorkRoundedUpWithinThePool) {
+  struct Case {
+    int available;
+    std::uint64_t work, perThread;
+    int expected;
+  } const cases[] = {
+      {15, 1000ull * 1000, 2ull * 384 * 384, 4},  // 1 000 particles' pairs: four, not fifteen
+      {15, 8192, 8192, 1},                         // exactly one share
+      {15, 8193, 8192, 2},                         // a dot more takes a second thread
+      {3, 100000, 8192, 3},                        // no more than the pool has
+      {1, 100000, 8192, 1},
+      {15, 0, 8192, 1},                            // never none
+      {8, 5, 0, 8},                                // no share given: the whole pool
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.expected, ThreadsToKeepBusy(c.available, c.work, c.perThread))
+        << c.available << " threads, work " << c.work << ", " << c.perThread << " a thread";
+  }
+}
+
 }  // namespace
 }  // namespace core
