@@ -114,9 +114,8 @@ detail::GravityColumns Gravity::Columns::Fill(const World& w, int count, std::in
 Gravity::Gravity(const GravityOptions& options)
     : path_(Resolve(options.Path)),
       pairs_(options.Pairs),
-      bandBlocks_(options.BandBlocks > 0 ? options.BandBlocks : DefaultBandBlocks),
       parallelMinimum_(options.ParallelMinimum >= 0 ? options.ParallelMinimum : DefaultParallelMinimum),
-      columns_(std::make_unique<Columns>(bandBlocks_)) {}
+      columns_(std::make_unique<Columns>(options.BandBlocks > 0 ? options.BandBlocks : DefaultBandBlocks)) {}
 
 Gravity::~Gravity() = default;
 Gravity::Gravity(Gravity&&) noexcept = default;

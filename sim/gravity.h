@@ -72,7 +72,6 @@ class Gravity {
   struct Columns;
   GravityPath path_;
   GravityPairs pairs_;
-  int bandBlocks_;
   int parallelMinimum_;
   GravityRootCount lastRoots_;
   std::unique_ptr<Columns> columns_;
