@@ -153,19 +153,20 @@ void Main(platform::Services& rt, const MainOptions& options) {
     if (!(mode == Mode::Run && options.PanelDefaults)) {
       // Chosen at every pass, after the instance check (a second instance must not create the
       // file): a file put beside the executable since the last run wins from the next run on.
-      const bool installed = options.SettingsPath.empty() && rt.Installed();
-      const std::string userFolder = options.SettingsPath.empty() ? rt.UserSettingsFolder() : std::string();
-      const std::string system =
-          installed ? settings::SystemSettingsPath(rt.AppPath(), userFolder, rt.SystemSettingsFolders()) : std::string();
-      if (!system.empty()) {
-        path = system;
-        savePath = userFolder.empty() ? std::string() : settings::SettingsPath(userFolder);
+      if (!options.SettingsPath.empty()) {
+        path = savePath = options.SettingsPath;
       } else {
-        path = options.SettingsPath.empty()
-                   ? settings::ChooseSettingsPath(rt.AppPath(), userFolder,
-                                                  installed ? settings::CopyKind::Installed : settings::CopyKind::Unpacked)
-                   : options.SettingsPath;
-        savePath = path;
+        const bool installed = rt.Installed();
+        const std::string userFolder = rt.UserSettingsFolder();
+        const std::string system =
+            installed ? settings::SystemSettingsPath(rt.AppPath(), userFolder, rt.SystemSettingsFolders()) : std::string();
+        if (!system.empty()) {
+          path = system;
+          savePath = userFolder.empty() ? std::string() : settings::SettingsPath(userFolder);
+        } else {
+          path = savePath = settings::ChooseSettingsPath(
+              rt.AppPath(), userFolder, installed ? settings::CopyKind::Installed : settings::CopyKind::Unpacked);
+        }
       }
       LoadOrEnd(rt, path, st.W.S);
     }
