@@ -39,19 +39,35 @@ int Fail(const std::string& message, int status = 2) {
   return status;
 }
 
-// Through a temporary renamed into place, so that a build stopped half-way leaves no truncated
-// file for the install to pick up.
-int WriteFile(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tmp";
+// Writes text to temporary and renames it over path, so that no reader ever finds half a file
+// (an install after a build stopped half-way, XScreenSaver reading its settings); the
+// temporary gets perms first, when given, and is removed when a step fails. The failure's
+// message, or nothing.
+std::optional<std::string> ReplaceFile(const std::string& path, const std::string& temporary,
+                                       const std::string& text,
+                                       std::optional<std::filesystem::perms> perms = std::nullopt) {
+  std::error_code ec;
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
-    if (!out) return Fail("cannot write " + path);
+    if (!out) {
+      std::filesystem::remove(temporary, ec);
+      return "cannot write " + path;
+    }
   }
-  std::error_code ec;
+  if (perms) std::filesystem::permissions(temporary, *perms, ec);
   std::filesystem::rename(temporary, path, ec);
-  if (ec) return Fail("cannot write " + path + ": " + ec.message());
+  if (ec) {
+    const std::string reason = ec.message();
+    std::filesystem::remove(temporary, ec);
+    return "cannot write " + path + ": " + reason;
+  }
+  return std::nullopt;
+}
+
+int WriteFile(const std::string& path, const std::string& text) {
+  if (const auto error = ReplaceFile(path, path + ".tmp", text)) return Fail(*error);
   return 0;
 }
 
@@ -136,25 +152,12 @@ int AddToXScreenSaver() {
     std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return Fail("cannot keep the old file as " + backup + ": " + ec.message(), 1);
   }
-  const std::string temporary = path + ".vornel-new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << edit->Text;
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temporary, ec);
-      return Fail("cannot write " + temporary, 1);
-    }
-  }
+  std::optional<std::filesystem::perms> perms;
   if (exists) {
-    const auto perms = std::filesystem::status(path, ec).permissions();
-    if (!ec) std::filesystem::permissions(temporary, perms, ec);
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec) perms = status.permissions();
   }
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return Fail("cannot replace " + path, 1);
-  }
+  if (const auto error = ReplaceFile(path, path + ".vornel-new", edit->Text, perms)) return Fail(*error, 1);
   std::cout << "vornel-config: added \"" << tools::XScreenSaverCommand << "\" to the hacks of " << path;
   if (exists) std::cout << " (the old file is " << backup << ")";
   else std::cout << " (made from XScreenSaver's defaults)";
