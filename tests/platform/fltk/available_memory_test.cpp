@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <limits>
 
 #include "platform/fltk/available_memory.h"
@@ -170,15 +172,22 @@ TEST(FltkAvailableMemory, CgroupHeadroomIsTheLeastAlongThePathRootIncluded) {
 }
 
 TEST(FltkAvailableMemory, MachineFigureIsNoMoreThanTheKernelReports) {
-  std::ifstream in("/proc/meminfo");
-  if (!in) GTEST_SKIP() << "no /proc/meminfo here";
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto kernel = platform::fltk::MemAvailableOf(text);
-  ASSERT_TRUE(kernel.has_value());
+  auto kernelFigure = []() -> std::optional<std::uint64_t> {
+    std::ifstream in("/proc/meminfo");
+    if (!in) return std::nullopt;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return platform::fltk::MemAvailableOf(text);
+  };
+  if (!std::ifstream("/proc/meminfo")) GTEST_SKIP() << "no /proc/meminfo here";
+  const auto before = kernelFigure();
+  ASSERT_TRUE(before.has_value());
   const std::uint64_t reported = platform::fltk::AvailableMemory();
+  const auto after = kernelFigure();
+  ASSERT_TRUE(after.has_value());
   EXPECT_GT(reported, 0u);
-  // Other processes come and go between the two readings; a cgroup can only lower it.
-  EXPECT_LE(reported, *kernel + (256ull << 20));
+  // Other processes (tests beside this one) come and go between the readings, so the figure
+  // is bounded by the larger of the kernel's readings around it; a cgroup can only lower it.
+  EXPECT_LE(reported, std::max(*before, *after) + (256ull << 20));
 }
 
 }  // namespace
