@@ -57,7 +57,9 @@ FrameResult Frame(RunState& st, core::ThreadPool& workers, platform::Services& r
     StageTimer t(st.Timings, &FrameTimings::Gravity);
     // A stretched view can in principle grow past 2^31 units; the size then saturates
     // instead of overflowing (it only scales the wrap offsets, which cancel anyway).
-    st.Gravity.Compute(w, workers, sim::CLngSat(window.ScaleWidth()), sim::CLngSat(window.ScaleHeight()));
+    const std::int32_t width = sim::CLngSat(window.ScaleWidth());
+    const std::int32_t height = sim::CLngSat(window.ScaleHeight());
+    if (!st.Gravity.TakeAhead(w, width, height)) st.Gravity.Compute(w, workers, width, height);
   }
   {
     StageTimer t(st.Timings, &FrameTimings::Motion);
@@ -91,8 +93,20 @@ FrameResult Frame(RunState& st, core::ThreadPool& workers, platform::Services& r
       render::DrawFpsOverlay(window, st.Fps);
     }
   }
-  WaitSeconds(rt, 0.01f);
-  rt.DoEvents();
+  // The next frame's gravity reads what this frame leaves: the workers compute it while this
+  // thread waits, so that the frame takes only the rest. The next frame takes it only if
+  // nothing it came from changed meanwhile, and computes it itself otherwise.
+  st.Gravity.StartAhead(w, workers, sim::CLngSat(window.ScaleWidth()), sim::CLngSat(window.ScaleHeight()));
+  {
+    // Done with before this frame ends, however it ends (a host may end the program from
+    // the wait): nothing may run on the workers after the frame, or outlive what they read.
+    struct AheadDone {
+      sim::Gravity& g;
+      ~AheadDone() { g.FinishAhead(); }
+    } aheadDone{st.Gravity};
+    WaitSeconds(rt, 0.01f);
+    rt.DoEvents();
+  }
   return FrameResult::Continue;
 }
 

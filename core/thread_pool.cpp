@@ -54,7 +54,10 @@ ThreadPool::ThreadPool(int threads, const ThreadStarter& start) {
   }
 }
 
-ThreadPool::~ThreadPool() { StopWorkers(); }
+ThreadPool::~ThreadPool() {
+  Finish();
+  StopWorkers();
+}
 
 void ThreadPool::WakeChildren(int thread) {
   // Telling a sleeping thread costs the teller a system call, which on a virtual machine
@@ -105,7 +108,7 @@ void ThreadPool::ClaimAndRun(std::uint64_t job, int own) {
                                seen, job, std::memory_order_acq_rel, std::memory_order_acquire))) {
     }
     if (!claimed) continue;
-    function_(context_, index);
+    function_(context_, index - shift_);
     if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       // The caller decides under this mutex whether to sleep, after looking at pending_.
       std::lock_guard<std::mutex> lock(doneMutex_);
@@ -114,31 +117,61 @@ void ThreadPool::ClaimAndRun(std::uint64_t job, int own) {
   }
 }
 
-void ThreadPool::RunParts(PartFunction function, void* context, int parts) {
-  parts = std::clamp(parts, 1, Threads());
-  if (parts == 1) {
-    function(context, 0);
-    return;
-  }
+std::uint64_t ThreadPool::Begin(PartFunction function, void* context, int parts, int first) {
   function_ = function;
   context_ = context;
+  shift_ = first;
   parts_.store(parts, std::memory_order_relaxed);
-  pending_.store(parts, std::memory_order_relaxed);
+  pending_.store(parts - first, std::memory_order_relaxed);
   const std::uint64_t job = job_.load(std::memory_order_relaxed) + 1;
   // The indexes this job has none of are taken for it at once, so that every index stands at
   // this job's number or above once it is done, as the claims below rely on: a worker still
   // on an older job finds nothing to claim, though parts_ may already be a later job's.
-  for (int index = parts; index < Threads(); ++index) {
-    sleepers_[static_cast<std::size_t>(index)].Taken.store(job, std::memory_order_relaxed);
+  for (int index = 0; index < Threads(); ++index) {
+    if (index < first || index >= parts) {
+      sleepers_[static_cast<std::size_t>(index)].Taken.store(job, std::memory_order_relaxed);
+    }
   }
   Publish(job);
-  ClaimAndRun(job, 0);
+  return job;
+}
+
+void ThreadPool::WaitUntilDone() {
   auto done = [this] { return pending_.load(std::memory_order_acquire) == 0; };
   if (SpinFor(CallerWatch, done)) return;
   std::unique_lock<std::mutex> lock(doneMutex_);
   callerSleeping_ = true;
   done_.wait(lock, done);
   callerSleeping_ = false;
+}
+
+void ThreadPool::RunParts(PartFunction function, void* context, int parts) {
+  Finish();
+  parts = std::clamp(parts, 1, Threads());
+  if (parts == 1) {
+    function(context, 0);
+    return;
+  }
+  ClaimAndRun(Begin(function, context, parts, 0), 0);
+  WaitUntilDone();
+}
+
+void ThreadPool::StartParts(PartFunction function, void* context, int parts) {
+  Finish();
+  if (workers_.empty()) {
+    function(context, 0);
+    return;
+  }
+  parts = std::clamp(parts, 1, Threads() - 1);
+  // Index 0 is taken from the start; the workers take 1 .. parts, each its own first.
+  Begin(function, context, parts + 1, 1);
+  started_ = true;
+}
+
+void ThreadPool::Finish() {
+  if (!started_) return;
+  started_ = false;
+  WaitUntilDone();
 }
 
 void ThreadPool::WorkerLoop(int worker) {

@@ -100,9 +100,25 @@ class ThreadPool {
     RunParts([](void* context, int part) { (*static_cast<Job*>(context))(part); }, &job, parts);
   }
 
+  /// Starts job(index) for every index 0 .. parts - 1 (taken as 1 up to Threads() - 1) on the
+  /// workers alone and returns at once, so that the caller can wait for something else
+  /// meanwhile; Finish waits for it. job must live until then. The same rules hold as for
+  /// Run, but that no index is the caller's. Without workers the job runs here, before Start
+  /// returns. A Run, another Start or the pool's end first waits for the job started.
+  template <class Job>
+  void Start(Job& job, int parts) {
+    StartParts([](void* context, int part) { (*static_cast<Job*>(context))(part); }, &job, parts);
+  }
+  /// Waits until the job that Start started is done; at once when there is none.
+  void Finish();
+
  private:
   using PartFunction = void (*)(void* context, int part);
   void RunParts(PartFunction function, void* context, int parts);
+  void StartParts(PartFunction function, void* context, int parts);
+  // Publishes a job of parts indexes, the first `first` of them taken already.
+  std::uint64_t Begin(PartFunction function, void* context, int parts, int first);
+  void WaitUntilDone();
   void WorkerLoop(int worker);
   void StopWorkers();
   void Publish(std::uint64_t job);
@@ -141,6 +157,10 @@ class ThreadPool {
   std::mutex doneMutex_;
   std::condition_variable done_;
   bool callerSleeping_ = false;  // under doneMutex_
+  // A started job runs with its indexes one up (index 0, the caller's, taken at the start),
+  // so that each worker finds an index of its own: the function gets index - shift_.
+  int shift_ = 0;
+  bool started_ = false;  // a job of Start's not yet finished; the caller's alone
 };
 
 }  // namespace core

@@ -1,5 +1,7 @@
 #include "sim/gravity.h"
 
+#include <bit>
+
 #include <algorithm>
 #include <atomic>
 #include <cassert>
@@ -45,13 +47,40 @@ GravityPath Resolve(GravityPath requested) {
 
 }  // namespace
 
-// The population in columns, kept from frame to frame.
+// The ordered pairs' job: each thread claims runs of blocks until none is left. Every block is
+// computed alone, so who computes which does not change a bit; claiming rather than a fixed
+// share keeps the threads finishing together when other processes take some of the
+// processors.
+struct OrderedJob {
+  detail::GravityColumns c;
+  detail::GravityBlockKernel kernel = nullptr;
+  int blocks = 0;
+  int run = 1;
+  std::atomic<int> next{0};
+  void operator()(int) {
+    for (;;) {
+      const int first = next.fetch_add(run, std::memory_order_relaxed);
+      if (first >= blocks) return;
+      kernel(c, first, std::min(first + run, blocks));
+    }
+  }
+};
+
+// The population in columns, kept from frame to frame, and the jobs that compute on them
+// (kept here, as a job started ahead outlives the call that started it).
 struct Gravity::Columns {
   explicit Columns(int bandBlocks) : bands(bandBlocks) {}
   std::vector<float> x, y, mass, phase, ax, ay;
   std::vector<double> xPlus, xMinus, yPlus, yMinus;
   std::vector<detail::GravitySums> sums;
   detail::GravityBands bands;
+  OrderedJob ordered;
+  // What the columns were filled from, beside the particles' own fields.
+  int count = 0;
+  bool wrap = false;
+  bool lineUp = false;
+  std::int32_t viewWidth = 0;
+  std::int32_t viewHeight = 0;
 
   // Copies the live population in, padded to whole blocks with particles of mass 1 at the
   // origin: nobody reads what the padding lanes compute. It is not always finite (a live
@@ -117,16 +146,19 @@ Gravity::Gravity(const GravityOptions& options)
       parallelMinimum_(options.ParallelMinimum >= 0 ? options.ParallelMinimum : DefaultParallelMinimum),
       columns_(std::make_unique<Columns>(options.BandBlocks > 0 ? options.BandBlocks : DefaultBandBlocks)) {}
 
-Gravity::~Gravity() = default;
 Gravity::Gravity(Gravity&&) noexcept = default;
 Gravity& Gravity::operator=(Gravity&&) noexcept = default;
 
-void Gravity::Compute(World& w, core::ThreadPool& workers, std::int32_t ViewWidth, std::int32_t ViewHeight) {
+void Gravity::Prepare(const World& w, int threads, std::int32_t viewWidth, std::int32_t viewHeight) {
   const int count = w.S.ParticleMax + 1;
-  lastRoots_ = GravityRootCount{};
-  if (count <= 0) return;
   assert(count <= static_cast<int>(w.Particles.size()));
-  const detail::GravityColumns c = columns_->Fill(w, count, ViewWidth, ViewHeight);
+  Columns& columns = *columns_;
+  const detail::GravityColumns c = columns.Fill(w, count, viewWidth, viewHeight);
+  columns.count = count;
+  columns.wrap = c.Wrap;
+  columns.lineUp = c.LineUp;
+  columns.viewWidth = viewWidth;
+  columns.viewHeight = viewHeight;
 
   detail::GravityBlockKernel kernel = detail::GravityBlocksPortable;
   detail::GravityPairKernel pairKernel = detail::GravityPairsPortable;
@@ -137,46 +169,123 @@ void Gravity::Compute(World& w, core::ThreadPool& workers, std::int32_t ViewWidt
     kernel = detail::GravityBlocksAvx512;
     pairKernel = detail::GravityPairsAvx512;
   }
-
+  oneRootPerPair_ = pairs_ == GravityPairs::OneRootPerPair ||
+                    (pairs_ == GravityPairs::Auto && w.S.WrapScreen == 0 &&
+                     threads <= OneRootMaxThreads(path_));
+  if (oneRootPerPair_) {
+    columns.bands.Prepare(c, pairKernel, kernel);
+    return;
+  }
+  // About sixteen runs per thread balance well at little cost. Runs are of an even number of
+  // blocks: the AVX-512 kernel takes two blocks at a time.
   const int blocks = (count + detail::GravityBlock - 1) / detail::GravityBlock;
-  int threads = count < parallelMinimum_ ? 1 : workers.Threads();
+  OrderedJob& job = columns.ordered;
+  job.c = c;
+  job.kernel = kernel;
+  job.blocks = blocks;
+  job.run = std::max(1, blocks / (threads * 16));
+  job.run += job.run % 2;
+  job.next.store(0, std::memory_order_relaxed);
+}
+
+int Gravity::Threads(int count, int available, std::uint64_t perThreadScale) const {
+  int threads = count < parallelMinimum_ ? 1 : available;
   if (parallelMinimum_ > 0) {
     // A thread for about twice the pairs of the smallest population worth sharing (1 000
     // particles take four, not every processor).
-    const std::uint64_t perThread = 2 * static_cast<std::uint64_t>(parallelMinimum_) * parallelMinimum_;
+    const std::uint64_t perThread =
+        perThreadScale * 2 * static_cast<std::uint64_t>(parallelMinimum_) * parallelMinimum_;
     threads = core::ThreadsToKeepBusy(threads, static_cast<std::uint64_t>(count) * count, perThread);
   }
-  std::vector<Particle>& ps = w.Particles;
-  const bool oneRootPerPair = pairs_ == GravityPairs::OneRootPerPair ||
-                              (pairs_ == GravityPairs::Auto && w.S.WrapScreen == 0 &&
-                               threads <= OneRootMaxThreads(path_));
-  if (oneRootPerPair) {
-    lastRoots_ = columns_->bands.Run(c, threads, workers, ps, pairKernel, kernel);
-    return;
-  }
-  // Each thread claims runs of blocks until none is left and stores its particles' results.
-  // Every block is computed alone, so who computes which does not change a bit; claiming
-  // rather than a fixed share keeps the threads finishing together when other processes take
-  // some of the processors. About sixteen runs per thread balance well at little cost.
-  // Runs are of an even number of blocks: the AVX-512 kernel takes two blocks at a time.
-  int run = std::max(1, blocks / (threads * 16));
-  run += run % 2;
-  std::atomic<int> nextBlock{0};
-  auto claimRuns = [&](int) {
-    for (;;) {
-      const int first = nextBlock.fetch_add(run, std::memory_order_relaxed);
-      if (first >= blocks) return;
-      const int end = std::min(first + run, blocks);
-      kernel(c, first, end);
-      const int iEnd = std::min(end * detail::GravityBlock, count);
-      for (int i = first * detail::GravityBlock; i < iEnd; ++i) {
-        Particle& p = ps[static_cast<std::size_t>(i)];
-        p.AX = c.AX[i];
-        p.AY = c.AY[i];
-      }
-    }
-  };
-  workers.Run(claimRuns, threads);
+  return threads;
 }
+
+void Gravity::Store(World& w) {
+  const int count = w.S.ParticleMax + 1;
+  const Columns& c = *columns_;
+  for (int i = 0; i < count; ++i) {
+    Particle& p = w.Particles[static_cast<std::size_t>(i)];
+    p.AX = c.ax[static_cast<std::size_t>(i)];
+    p.AY = c.ay[static_cast<std::size_t>(i)];
+  }
+  lastRoots_ = oneRootPerPair_ ? columns_->bands.Counted() : GravityRootCount{};
+}
+
+void Gravity::Compute(World& w, core::ThreadPool& workers, std::int32_t ViewWidth, std::int32_t ViewHeight) {
+  DropAhead();
+  const int count = w.S.ParticleMax + 1;
+  lastRoots_ = GravityRootCount{};
+  if (count <= 0) return;
+  const int threads = Threads(count, workers.Threads(), 1);
+  Prepare(w, threads, ViewWidth, ViewHeight);
+  if (oneRootPerPair_) {
+    workers.Run(columns_->bands, threads);
+  } else {
+    workers.Run(columns_->ordered, threads);
+  }
+  Store(w);
+}
+
+void Gravity::StartAhead(const World& w, core::ThreadPool& workers, std::int32_t ViewWidth,
+                         std::int32_t ViewHeight) {
+  DropAhead();
+  const int count = w.S.ParticleMax + 1;
+  // Only a population worth sharing: a small one costs a worker's waking more than it takes.
+  if (count < parallelMinimum_ || count <= 0 || workers.Threads() < 2) return;
+  // The job has the whole paced wait to itself, so it takes four times the pairs a thread
+  // takes in Compute: fewer threads cost less processor time, and up to two of them visit
+  // each pair once (1 000 particles take one thread, 2 000 four).
+  const int threads = Threads(count, workers.Threads() - 1, 4);
+  Prepare(w, threads, ViewWidth, ViewHeight);
+  if (oneRootPerPair_) {
+    workers.Start(columns_->bands, threads);
+  } else {
+    workers.Start(columns_->ordered, threads);
+  }
+  ahead_ = &workers;
+  aheadDone_ = false;
+}
+
+void Gravity::FinishAhead() {
+  if (ahead_ == nullptr || aheadDone_) return;
+  ahead_->Finish();
+  aheadDone_ = true;
+}
+
+void Gravity::DropAhead() {
+  FinishAhead();
+  ahead_ = nullptr;
+}
+
+bool Gravity::TakeAhead(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
+  if (ahead_ == nullptr) return false;
+  FinishAhead();
+  ahead_ = nullptr;
+  // The accelerations hold for the population they were computed for: the same bits in
+  // every field the kernels read, and the same rules and view, give the same bits out. A
+  // change meanwhile (a new run, a resized window, a caller's own) computes them again.
+  const Columns& c = *columns_;
+  const int count = w.S.ParticleMax + 1;
+  const bool wrap = w.S.WrapScreen != 0;
+  if (count != c.count || wrap != c.wrap || (w.S.LineUp != 0) != c.lineUp ||
+      (wrap && (ViewWidth != c.viewWidth || ViewHeight != c.viewHeight))) {
+    return false;
+  }
+  auto same = [](float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const Particle& p = w.Particles[k];
+    if (!same(p.X, c.x[k]) || !same(p.Y, c.y[k]) || !same(p.Mass, c.mass[k]) ||
+        static_cast<float>(p.GravityPhase) != c.phase[k]) {
+      return false;
+    }
+  }
+  Store(w);
+  return true;
+}
+
+Gravity::~Gravity() { DropAhead(); }
 
 }  // namespace sim

@@ -62,6 +62,17 @@ class Gravity {
   /// of them for a population that keeps them busy, fewer or only the caller's for less).
   void Compute(World& w, core::ThreadPool& workers, std::int32_t ViewWidth, std::int32_t ViewHeight);
 
+  /// The same accelerations computed ahead, for a frame that waits before it uses them:
+  /// StartAhead begins on the workers alone (not for a population too small to share, when
+  /// TakeAhead then says false) and returns at once; FinishAhead waits until they are done,
+  /// before anything else runs on workers; TakeAhead writes them into w, as Compute would,
+  /// when every input they came from is as it was, and otherwise writes nothing and says
+  /// false. The pool must stay until FinishAhead, and StartAhead's reading of w is done when it
+  /// returns.
+  void StartAhead(const World& w, core::ThreadPool& workers, std::int32_t ViewWidth, std::int32_t ViewHeight);
+  void FinishAhead();
+  bool TakeAhead(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight);
+
   /// The kernel that Compute runs: Portable, Avx2 or Avx512.
   GravityPath ActivePath() const { return path_; }
 
@@ -70,11 +81,23 @@ class Gravity {
 
  private:
   struct Columns;
+  // Fills the columns from w and makes the job ready for `threads` threads.
+  void Prepare(const World& w, int threads, std::int32_t viewWidth, std::int32_t viewHeight);
+  // The threads, of those available, for count particles at perThreadScale times the pairs
+  // a thread takes by default.
+  int Threads(int count, int available, std::uint64_t perThreadScale) const;
+  // The columns' results into w's particles.
+  void Store(World& w);
+  void DropAhead();
+
   GravityPath path_;
   GravityPairs pairs_;
   int parallelMinimum_;
   GravityRootCount lastRoots_;
   std::unique_ptr<Columns> columns_;
+  bool oneRootPerPair_ = false;  // the job prepared visits each pair once
+  core::ThreadPool* ahead_ = nullptr;  // the pool of a job started ahead and not yet taken
+  bool aheadDone_ = false;
 };
 
 }  // namespace sim

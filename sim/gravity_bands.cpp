@@ -23,71 +23,76 @@ void GravityBands::Reserve(int blocks) {
   }
 }
 
-GravityRootCount GravityBands::Run(const GravityColumns& c, int threads, core::ThreadPool& workers,
-                                   std::vector<Particle>& ps, GravityPairKernel pairs,
-                                   GravityBlockKernel block) {
-  const int blocks = (c.Count + GravityBlock - 1) / GravityBlock;
-  const int band = bandBlocks_;
-  const int bands = (blocks + band - 1) / band;
-  Reserve(blocks);
-  for (int k = 0; k < bands; ++k) {
+void GravityBands::Prepare(const GravityColumns& c, GravityPairKernel pairs, GravityBlockKernel block) {
+  c_ = c;
+  pairs_ = pairs;
+  block_ = block;
+  blocks_ = (c.Count + GravityBlock - 1) / GravityBlock;
+  bands_ = (blocks_ + bandBlocks_ - 1) / bandBlocks_;
+  Reserve(blocks_);
+  for (int k = 0; k < bands_; ++k) {
     progress_[static_cast<std::size_t>(k)].done.store(0, std::memory_order_relaxed);
   }
-  // Waits until band k has passed column block col and returns how far it has come. That band
-  // is being done by another thread (bands are taken in order and a thread takes the next one
-  // only when its own is done), so the wait ends. On a machine shared with other work that
-  // thread may have lost its processor: after a short spin the waiter yields.
-  auto waitBeyond = [this](int k, int col) {
-    const Progress& p = progress_[static_cast<std::size_t>(k)];
-    for (int spins = 0;; ++spins) {
-      const int done = p.done.load(std::memory_order_acquire);
-      if (done > col) return done;
-      if (spins >= 256) std::this_thread::yield();
+  nextBand_.store(0, std::memory_order_relaxed);
+  pairCount_.store(0, std::memory_order_relaxed);
+  secondRoots_.store(0, std::memory_order_relaxed);
+}
+
+int GravityBands::WaitBeyond(int k, int col) const {
+  // That band is being done by another thread (bands are taken in order and a thread takes the
+  // next one only when its own is done), so the wait ends. On a machine shared with other work
+  // that thread may have lost its processor: after a short spin the waiter yields.
+  const Progress& p = progress_[static_cast<std::size_t>(k)];
+  for (int spins = 0;; ++spins) {
+    const int done = p.done.load(std::memory_order_acquire);
+    if (done > col) return done;
+    if (spins >= 256) std::this_thread::yield();
+  }
+}
+
+void GravityBands::operator()(int) {
+  const GravityColumns& c = c_;
+  const int blocks = blocks_;
+  const int band = bandBlocks_;
+  GravityRootCount counted;
+  for (;;) {
+    const int k = nextBand_.fetch_add(1, std::memory_order_relaxed);
+    if (k >= bands_) break;
+    const int firstRow = k * band;
+    const int endRow = std::min(firstRow + band, blocks);
+    int ready = k == 0 ? blocks : 0;  // columns the band before has done
+    for (int col = firstRow; col < blocks;) {
+      if (ready <= col) ready = WaitBeyond(k - 1, col);
+      const int end = std::min({ready, blocks, col + ProgressEvery});
+      const GravityRootCount n = pairs_(c, firstRow, endRow, col, end);
+      counted.Pairs += n.Pairs;
+      counted.SecondRoots += n.SecondRoots;
+      col = end;
+      progress_[static_cast<std::size_t>(k)].done.store(col, std::memory_order_release);
     }
-  };
-  std::atomic<int> nextBand{0};
-  std::atomic<std::int64_t> pairCount{0}, secondRoots{0};
-  auto takeBands = [&](int) {
-    GravityRootCount counted;
-    for (;;) {
-      const int k = nextBand.fetch_add(1, std::memory_order_relaxed);
-      if (k >= bands) break;
-      const int firstRow = k * band;
-      const int endRow = std::min(firstRow + band, blocks);
-      int ready = k == 0 ? blocks : 0;  // columns the band before has done
-      for (int col = firstRow; col < blocks;) {
-        if (ready <= col) ready = waitBeyond(k - 1, col);
-        const int end = std::min({ready, blocks, col + ProgressEvery});
-        const GravityRootCount n = pairs(c, firstRow, endRow, col, end);
-        counted.Pairs += n.Pairs;
-        counted.SecondRoots += n.SecondRoots;
-        col = end;
-        progress_[static_cast<std::size_t>(k)].done.store(col, std::memory_order_release);
+    // The band's sums are complete. A block with a non-finite sum met a step that the guards
+    // skip: the block kernel does it again, guarded where needed.
+    for (int b = firstRow; b < endRow; ++b) {
+      const int i0 = b * GravityBlock;
+      const int iEnd = std::min(i0 + GravityBlock, c.Count);
+      const GravitySums& sums = c.Sums[static_cast<std::size_t>(b)];
+      bool finite = true;
+      for (int lane = 0; lane < iEnd - i0; ++lane) {
+        finite = finite && std::isfinite(sums.X[lane]) && std::isfinite(sums.Y[lane]);
       }
-      // The band's sums are complete. A block with a non-finite sum met a step that the guards
-      // skip: the block kernel does it again, guarded where needed.
-      for (int b = firstRow; b < endRow; ++b) {
-        const int i0 = b * GravityBlock;
-        const int iEnd = std::min(i0 + GravityBlock, c.Count);
-        const GravitySums& sums = c.Sums[static_cast<std::size_t>(b)];
-        bool finite = true;
-        for (int lane = 0; lane < iEnd - i0; ++lane) {
-          finite = finite && std::isfinite(sums.X[lane]) && std::isfinite(sums.Y[lane]);
-        }
-        if (!finite) block(c, b, b + 1);
-        for (int lane = 0; lane < iEnd - i0; ++lane) {
-          Particle& p = ps[static_cast<std::size_t>(i0 + lane)];
-          // The sums hold singles' values: the conversion is exact.
-          p.AX = finite ? static_cast<float>(sums.X[lane]) : c.AX[i0 + lane];
-          p.AY = finite ? static_cast<float>(sums.Y[lane]) : c.AY[i0 + lane];
-        }
+      if (!finite) {
+        block_(c, b, b + 1);
+        continue;
+      }
+      for (int lane = 0; lane < iEnd - i0; ++lane) {
+        // The sums hold singles' values: the conversion is exact.
+        c.AX[i0 + lane] = static_cast<float>(sums.X[lane]);
+        c.AY[i0 + lane] = static_cast<float>(sums.Y[lane]);
       }
     }
-    pairCount.fetch_add(counted.Pairs, std::memory_order_relaxed);
-    secondRoots.fetch_add(counted.SecondRoots, std::memory_order_relaxed);
-  };
-  workers.Run(takeBands, threads);
-  return GravityRootCount{pairCount.load(), secondRoots.load()};
+  }
+  pairCount_.fetch_add(counted.Pairs, std::memory_order_relaxed);
+  secondRoots_.fetch_add(counted.SecondRoots, std::memory_order_relaxed);
 }
 
 }  // namespace sim::detail

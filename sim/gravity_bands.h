@@ -6,6 +6,7 @@
 // band, and the result is the same bits for every count of threads and every band size.
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,11 +24,13 @@ class GravityBands {
   /// Makes the bands' counters for a population of this many blocks, if there are too few.
   void Reserve(int blocks);
 
-  /// Fills AX and AY of the particles c holds, visiting the pairs with pairs on `threads` of
-  /// workers' threads; a block whose sums are not finite is done again with block. Returns
-  /// the pairs and second roots visited.
-  GravityRootCount Run(const GravityColumns& c, int threads, core::ThreadPool& workers,
-                       std::vector<Particle>& ps, GravityPairKernel pairs, GravityBlockKernel block);
+  /// Makes ready to fill c's AX and AY, visiting the pairs with pairs; a block whose sums
+  /// are not finite is done again with block. Then the job runs on a pool, once for each of
+  /// its threads (Run or Start): each call takes bands until none is left.
+  void Prepare(const GravityColumns& c, GravityPairKernel pairs, GravityBlockKernel block);
+  void operator()(int part);
+  /// The pairs and second roots that the job visited, once it is done.
+  GravityRootCount Counted() const { return GravityRootCount{pairCount_.load(), secondRoots_.load()}; }
 
  private:
   // How far one band has come: column blocks below this are done. On its own cache line, as
@@ -36,9 +39,21 @@ class GravityBands {
     std::atomic<int> done{0};
   };
 
+  // Waits until band k has passed column block col and returns how far it has come.
+  int WaitBeyond(int k, int col) const;
+
   int bandBlocks_;
   std::unique_ptr<Progress[]> progress_;
   int capacity_ = 0;
+  // The job's: kept here, as a job started on the pool outlives the call that started it.
+  GravityColumns c_;
+  GravityPairKernel pairs_ = nullptr;
+  GravityBlockKernel block_ = nullptr;
+  int blocks_ = 0;
+  int bands_ = 0;
+  std::atomic<int> nextBand_{0};
+  std::atomic<std::int64_t> pairCount_{0};
+  std::atomic<std::int64_t> secondRoots_{0};
 };
 
 }  // namespace sim::detail

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "app/run_cycle.h"
@@ -269,6 +271,74 @@ TEST(RunCycle, EveryMergeSetsThePenToTwoBeforeItsPause) {
   ASSERT_EQ(st.W.S.ParticleMax, 0);
   ASSERT_GE(rt.pens.size(), 6u);
   EXPECT_EQ(std::vector<int>(rt.pens.begin(), rt.pens.begin() + 6), (std::vector<int>{2, 1, 1, 2, 1, 1}));
+}
+
+// The next frame's gravity, computed on the workers during a frame's wait, is taken only when
+// nothing it came from changed since: frames on a pool with workers (which compute ahead) and
+// on the caller alone (which cannot) end in the same bits, also when the particles, the rules
+// or the window change between frames.
+TEST(RunCycle, GravityComputedAheadIsTheGravityOfTheFrameThatTakesIt) {
+  struct Change {
+    const char* Name;
+    std::function<void(app::RunState&, render::Canvas&)> Apply;
+  } changes[] = {
+      {"none", [](app::RunState&, render::Canvas&) {}},
+      {"a particle moved by one step",
+       [](app::RunState& st, render::Canvas&) {
+         sim::Particle& p = st.W.Particles[7];
+         p.X = std::nextafter(p.X, 1e9f);
+       }},
+      {"a mass", [](app::RunState& st, render::Canvas&) { st.W.Particles[0].Mass *= 3; }},
+      {"a gravity phase",
+       [](app::RunState& st, render::Canvas&) {
+         std::int16_t& phase = st.W.Particles[5].GravityPhase;
+         phase = phase == 1 ? 2 : 1;
+       }},
+      {"the population", [](app::RunState& st, render::Canvas&) { --st.W.S.ParticleMax; }},
+      {"the wrap", [](app::RunState& st, render::Canvas&) { st.W.S.WrapScreen = sim::True; }},
+      {"line-up", [](app::RunState& st, render::Canvas&) { st.W.S.LineUp = sim::True; }},
+      {"the window's size, with the wrap",
+       [](app::RunState& st, render::Canvas& window) {
+         st.W.S.WrapScreen = sim::True;
+         window.Resize(window.PixelWidth() + 3, window.PixelHeight());
+       }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.Name);
+    auto run = [&](int threads) {
+      HeadlessServices::Options o;
+      o.Width = 320;
+      o.Height = 240;
+      o.Seed = 11;
+      HeadlessServices rt(o);
+      render::Canvas& window = rt.ShowSaverWindow({});
+      app::InitSaverWindow(window);
+      window.SetScaleMode(3);
+      app::RunState st;
+      st.W.S.ParticleMax = 449;  // shared among threads
+      st.W.S.TailMax = 3;
+      st.W.S.Bounce = sim::True;
+      st.W.S.GravityPhases = 2;
+      sim::CreatePopulation(st.W);
+      sim::Spawn(st.W, window.ScaleWidth(), window.ScaleHeight(), rt);
+      st.Running = sim::True;
+      core::ThreadPool workers(threads);
+      std::vector<std::vector<sim::Particle>> frames;
+      for (int frame = 0; frame < 12; ++frame) {
+        EXPECT_EQ(app::Frame(st, workers, rt, window), app::FrameResult::Continue);
+        if (frame % 4 == 1) change.Apply(st, window);
+        frames.emplace_back(st.W.Particles.begin(), st.W.Particles.begin() + (st.W.S.ParticleMax + 1));
+      }
+      return std::make_pair(frames, std::vector<render::Colour>(window.Pixels()));
+    };
+    const auto alone = run(1);
+    const auto shared = run(4);
+    ASSERT_EQ(alone.first.size(), shared.first.size());
+    for (std::size_t f = 0; f < alone.first.size(); ++f) {
+      EXPECT_TRUE(alone.first[f] == shared.first[f]) << "after frame " << f;
+    }
+    EXPECT_TRUE(alone.second == shared.second);
+  }
 }
 
 }  // namespace

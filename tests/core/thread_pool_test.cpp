@@ -50,6 +50,78 @@ TEST(ThreadPool, RunsEveryPartOnceOnThePoolsThreads) {
   }
 }
 
+// A started job runs on the workers alone, every index once, while the caller is free: the
+// job here cannot end before the caller lets it, so Start must have come back first. Finish
+// waits for the end, and a Run or another Start after a Start waits for it too.
+TEST(ThreadPool, AStartedJobRunsOnTheWorkersWhileTheCallerGoesOn) {
+  for (int threads : {2, 3, 8}) {
+    for (int parts : {1, 2, threads - 1, threads + 4}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", parts " + std::to_string(parts));
+      ThreadPool pool(threads);
+      const int expected = std::clamp(parts, 1, threads - 1);
+      std::vector<std::atomic<int>> calls(static_cast<std::size_t>(threads));
+      std::atomic<bool> released{false};
+      std::atomic<bool> onCaller{false};
+      const std::thread::id caller = std::this_thread::get_id();
+      auto job = [&](int part) {
+        if (std::this_thread::get_id() == caller) onCaller = true;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!released.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        calls[static_cast<std::size_t>(part)].fetch_add(1);
+      };
+      pool.Start(job, parts);
+      for (auto& c : calls) EXPECT_EQ(c.load(), 0) << "a part ended before the caller let it";
+      released = true;
+      pool.Finish();
+      for (int i = 0; i < threads; ++i) {
+        EXPECT_EQ(calls[static_cast<std::size_t>(i)].load(), i < expected ? 1 : 0) << "index " << i;
+      }
+      EXPECT_FALSE(onCaller.load()) << "a started job ran on the caller's thread";
+      pool.Finish();  // nothing started: at once
+
+      // A Run after a Start sees the started job's results.
+      std::vector<long> slots(static_cast<std::size_t>(threads), 0);
+      for (int round = 1; round <= 200; ++round) {
+        auto add = [&](int part) { slots[static_cast<std::size_t>(part)] += 1; };
+        pool.Start(add, parts);
+        auto check = [&](int part) {
+          if (part == 0) {
+            for (int i = 0; i < expected; ++i) ASSERT_EQ(slots[static_cast<std::size_t>(i)], round);
+          }
+        };
+        if (round % 2 == 0) {
+          pool.Run(check, 1);
+        } else {
+          pool.Finish();
+          check(0);
+        }
+      }
+    }
+  }
+}
+
+// Without workers a started job runs on the caller, before Start comes back; a pool that ends
+// with a job started waits for it.
+TEST(ThreadPool, AStartedJobWithoutWorkersRunsAtOnceAndAnEndWaitsForOne) {
+  ThreadPool alone(1);
+  int ran = 0;
+  auto once = [&](int part) { ran += part == 0 ? 1 : 100; };
+  alone.Start(once, 3);
+  EXPECT_EQ(ran, 1);
+  alone.Finish();
+
+  std::atomic<int> done{0};
+  {
+    ThreadPool pool(4);
+    auto slow = [&](int) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      done.fetch_add(1);
+    };
+    pool.Start(slow, 3);
+  }
+  EXPECT_EQ(done.load(), 3);
+}
+
 // Many short jobs back to back: a lost wake-up would hang here, a job run twice or a result
 // not yet visible to the caller would break the sums.
 TEST(ThreadPool, BackToBackJobsLoseNoPartAndShowEveryResult) {
