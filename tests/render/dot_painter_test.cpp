@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <ostream>
-#include <functional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -191,6 +191,62 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(info.param.Width) + "x" + std::to_string(info.param.Height) +
              (info.param.UserScale ? "Scaled" : "");
     });
+
+// The painter clears only where something was drawn: whatever drew on the canvas between two
+// of its frames, besides its own dots, is gone after the second as after a whole clear, and the
+// changed rectangles say so.
+TEST(ParallelPainter, WhatWasDrawnBetweenTwoFramesIsClearedByTheSecond) {
+  struct Between {
+    const char* Name;
+    std::function<void(Canvas&)> Draw;
+  } cases[] = {
+      {"nothing", [](Canvas&) {}},
+      {"a dot of the canvas's own", [](Canvas& c) { c.SetDrawWidth(5); c.PSet(150, 20, 0x00A0B0C0); }},
+      {"a rectangle", [](Canvas& c) { c.FillRect(render::Rect{3, 100, 60, 9}, 0x00FFFFFF); }},
+      {"dots merged by rows", [](Canvas& c) {
+         Canvas::PlacedDot dot{200, 60, 7, 0x00123456};
+         c.MergeDots(0, c.TileRows(), &dot, 1);
+         c.MarkChanged();
+       }},
+      {"the same background again", [](Canvas& c) { c.SetBackColor(c.BackColor()); }},
+      {"another background", [](Canvas& c) { c.SetBackColor(0x00030303); }},
+      {"another pixel order", [](Canvas& c) { c.SetPixelOrder(render::PixelOrder{16, 8, 0, 0xFF000000u}); }},
+      {"a new size", [](Canvas& c) { c.Resize(c.PixelWidth() - 9, c.PixelHeight() + 5); }},
+  };
+  // Small dots, as the saver's, which leave most of the canvas alone: what was drawn between
+  // the frames lies mostly where neither frame paints.
+  std::mt19937 gen(5);
+  auto sparse = [&] {
+    std::vector<DotCall> calls;
+    for (int i = 0; i < 300; ++i) {
+      calls.push_back(DotCall{1 + static_cast<double>(gen() % 3), static_cast<float>(gen() % 256),
+                              static_cast<float>(gen() % 160), static_cast<Colour>(gen())});
+    }
+    return calls;
+  };
+  const std::vector<DotCall> first = sparse();
+  const std::vector<DotCall> second = sparse();
+  for (int threads : {1, 4}) {
+    core::ThreadPool pool(threads);
+    for (const Between& b : cases) {
+      SCOPED_TRACE(std::string(b.Name) + ", threads " + std::to_string(threads));
+      Canvas expected = MakeCanvas(256, 160, 0x00010203, false);
+      Canvas actual = MakeCanvas(256, 160, 0x00010203, false);
+      DotPainter painter;
+      painter.SetParallelMinimum(0);
+      Sequential(expected, first);
+      Painted(actual, painter, &pool, first, 1);
+      ASSERT_TRUE(expected.Pixels() == actual.Pixels());
+      EXPECT_TRUE(SameRects(expected.TakeDamage(), actual.TakeDamage()));
+      b.Draw(expected);
+      b.Draw(actual);
+      Sequential(expected, second);
+      Painted(actual, painter, &pool, second, 1);
+      EXPECT_TRUE(expected.Pixels() == actual.Pixels());
+      EXPECT_TRUE(SameRects(expected.TakeDamage(), actual.TakeDamage()));
+    }
+  }
+}
 
 // The pool may have started fewer threads than asked for; the painter takes what it has, and
 // below its minimum it paints on the calling thread alone.
