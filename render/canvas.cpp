@@ -483,6 +483,8 @@ void Canvas::FillRect(Rect r, Colour colour) {
 
 void Canvas::MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots,
                        std::size_t count) {
+  // Most bins of a sparse frame are empty: they cost neither the marks' gathering nor a pass.
+  if (count == 0) return;
   const int clipTop = firstTileRow * TileSize;
   const int clipBottom = std::min(endTileRow * TileSize, height_) - 1;
   // The rows' marks are gathered here and ORed into the bitmap once: the words of one row of
@@ -497,7 +499,21 @@ void Canvas::MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots,
   // can be shared.
   std::uint64_t* const marks = words <= LocalWords ? local : fresh;
   if (marks == local) std::fill(local, local + words, 0);
+  // The merge pen reads every pixel it paints, and a dot's pixels are seldom in the cache (the
+  // X server has read some of them since, and the rest lie far apart): the rows of a dot a few
+  // places ahead are asked for while this one is painted, so that its reads do not each wait.
+  constexpr std::size_t Ahead = 8;
+  const int width = width_;
+  auto prefetch = [&](const PlacedDot& dot) {
+    const int x = std::clamp(dot.Left, 0, width - 1);
+    const int top = std::max(dot.Top, clipTop);
+    const int bottom = std::min(dot.Top + dot.Width - 1, clipBottom);
+    const Colour* row = pixels_ + static_cast<std::size_t>(top) * width + x;
+    for (int y = top; y <= bottom; ++y, row += width) __builtin_prefetch(row, 1);
+  };
+  for (std::size_t i = 0; i < std::min(Ahead, count); ++i) prefetch(dots[i]);
   for (std::size_t i = 0; i < count; ++i) {
+    if (i + Ahead < count) prefetch(dots[i + Ahead]);
     PaintDot<true>(dots[i], clipTop, clipBottom, marks, firstTileRow);
   }
   if (marks == local) {

@@ -151,8 +151,11 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   bandTileRows_ = (1 << bandShift_) / Canvas::TileSize;
   bands_ = (tileRows + bandTileRows_ - 1) / bandTileRows_;
   bins_ = static_cast<std::size_t>(bands_) + 1;
-  runs_ = static_cast<int>(
-      std::min<std::size_t>(count, static_cast<std::size_t>(RunsPerThread * threads)));
+  // Several runs a thread only share the work out; one thread makes its dots in one run, and
+  // so looks through each band's bins once.
+  runs_ = threads == 1 ? 1
+                       : static_cast<int>(std::min<std::size_t>(
+                             count, static_cast<std::size_t>(RunsPerThread * threads)));
 
   // Room, kept for later frames: the most bins at this size (a band a row of tiles) for the
   // most runs of this pool, whatever this group's share gives.
