@@ -488,7 +488,7 @@ void Canvas::MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots,
   const int clipTop = firstTileRow * TileSize;
   const int clipBottom = std::min(endTileRow * TileSize, height_) - 1;
   // The rows' marks are gathered here and ORed into the bitmap once: the words of one row of
-  // tiles are few (two at 1920 pixels), so neighbouring rows, painted by other threads, share
+  // tiles are few (eight at 1920 pixels), so neighbouring rows, painted by other threads, share
   // cache lines with it, and a store to the bitmap for every dot would pass the line to and fro.
   constexpr std::size_t LocalWords = 256;
   std::uint64_t local[LocalWords];

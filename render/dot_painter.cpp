@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
@@ -22,7 +23,7 @@ constexpr std::size_t BandBytes = 256 * 1024;
 constexpr int BandsPerThread = 4;
 
 // The dots that keep one thread of a shared frame busy.
-constexpr std::size_t DotsPerThread = 8192;
+constexpr std::size_t DotsPerThread = 16384;
 constexpr int RunsPerThread = 4;
 
 static_assert(std::has_single_bit(static_cast<unsigned>(Canvas::TileSize)));
@@ -121,11 +122,14 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   Canvas& window = *window_;
   const std::size_t room = count * dotsPerItem_;
   // A dot costs more on a larger canvas (its pixels and the tiles cleared lie further apart,
-  // beyond the caches), so the dots are weighed by the canvas's size beside a full-HD one.
-  constexpr std::size_t FullHdPixels = 1920 * 1080;
-  const std::size_t pixels =
-      static_cast<std::size_t>(window.PixelWidth()) * static_cast<std::size_t>(window.PixelHeight());
-  const std::size_t work = pixels > FullHdPixels ? room * pixels / FullHdPixels : room;
+  // beyond the caches), so the dots are weighed by the canvas's size beside a full-HD one, to
+  // the power 1.5: at 4K a frame of the panel's defaults then takes 8 threads, which keeps its
+  // frame rate, while full HD keeps to few (the measurements: docs/performance.md).
+  constexpr double FullHdPixels = 1920.0 * 1080.0;
+  const double size = static_cast<double>(window.PixelWidth()) *
+                      static_cast<double>(window.PixelHeight()) / FullHdPixels;
+  const std::size_t work =
+      size > 1 ? static_cast<std::size_t>(static_cast<double>(room) * size * std::sqrt(size)) : room;
   int threads = pool_ != nullptr && work >= parallelMinimum_ ? pool_->Threads() : 1;
   // No more threads than the dots keep busy; fewer would make the frame take longer than the
   // saver's pacing allows.
