@@ -79,6 +79,7 @@ void SaverWindow::draw() {
   }
   if (onlyCanvas && !fresh && image_ != nullptr) {
     image_->Put(fl_window, fl_gc, canvas_, changed, ServerImage::DamageBanded);
+    image_->Send();
     return;
   }
   // An exposure, a new image or the first showing: everything, also outside the region FLTK

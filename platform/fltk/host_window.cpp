@@ -127,7 +127,7 @@ void HostWindow::Present() {
   const std::vector<render::Rect>& damage = canvas_.TakeDamage(ServerImage::DamageGapTiles, ServerImage::DamageBanded);
   if (mustShow_) image_->PutAll(window_, gc_, canvas_);
   else image_->Put(window_, gc_, canvas_, damage, ServerImage::DamageBanded);
-  XFlush(display_);
+  image_->Send();
   shownGeneration_ = canvas_.Generation();
   mustShow_ = false;
 }

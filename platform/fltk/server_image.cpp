@@ -250,6 +250,14 @@ void ServerImage::WaitUntilRead() {
 
 void ServerImage::BeforeWrite() { WaitUntilRead(); }
 
+void ServerImage::Send() {
+  if (busy_) {
+    WaitUntilRead();
+  } else {
+    XFlush(display_);
+  }
+}
+
 void ServerImage::PutArea(Drawable drawable, GC gc, const XRectangle& area) {
   if (shared_) {
     XShmPutImage(display_, drawable, gc, image_, area.x, area.y, area.x, area.y, area.width,

@@ -70,6 +70,12 @@ class ServerImage : public render::PixelMemory {
   std::uint32_t* Lend(int width, int height) override;
   void BeforeWrite() override;
 
+  /// Sends what was put and, for a shared image, waits until the server has read it: one
+  /// round trip that carries the frame's requests, where a flush now and a round trip before
+  /// the next write would wake the server twice a frame. Between frames, so the wait costs
+  /// the frame nothing (the paced wait counts it), and the next frame's writes need not wait.
+  void Send();
+
   /// Room for this many rectangles, made once, so that a frame allocates nothing.
   void Reserve(std::size_t rects) { clip_.reserve(rects); }
 
