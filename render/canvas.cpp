@@ -483,8 +483,17 @@ void Canvas::FillRect(Rect r, Colour colour) {
 
 void Canvas::MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots,
                        std::size_t count) {
-  // Most bins of a sparse frame are empty: they cost neither the marks' gathering nor a pass.
-  if (count == 0) return;
+  const DotList list{dots, count};
+  MergeDotLists(firstTileRow, endTileRow, &list, 1);
+}
+
+void Canvas::MergeDotLists(int firstTileRow, int endTileRow, const DotList* lists,
+                           std::size_t count) {
+  // Empty lists, as most bins of a sparse frame are, cost neither the marks' gathering nor a
+  // pass over them.
+  std::size_t dots = 0;
+  for (std::size_t l = 0; l < count; ++l) dots += lists[l].Count;
+  if (dots == 0) return;
   const int clipTop = firstTileRow * TileSize;
   const int clipBottom = std::min(endTileRow * TileSize, height_) - 1;
   // The rows' marks are gathered here and ORed into the bitmap once: the words of one row of
@@ -511,10 +520,14 @@ void Canvas::MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots,
     const Colour* row = pixels_ + static_cast<std::size_t>(top) * width + x;
     for (int y = top; y <= bottom; ++y, row += width) __builtin_prefetch(row, 1);
   };
-  for (std::size_t i = 0; i < std::min(Ahead, count); ++i) prefetch(dots[i]);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + Ahead < count) prefetch(dots[i + Ahead]);
-    PaintDot<true>(dots[i], clipTop, clipBottom, marks, firstTileRow);
+  for (std::size_t l = 0; l < count; ++l) {
+    const PlacedDot* const list = lists[l].Dots;
+    const std::size_t n = lists[l].Count;
+    for (std::size_t i = 0; i < std::min(Ahead, n); ++i) prefetch(list[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + Ahead < n) prefetch(list[i + Ahead]);
+      PaintDot<true>(list[i], clipTop, clipBottom, marks, firstTileRow);
+    }
   }
   if (marks == local) {
     for (std::size_t w = 0; w < words; ++w) fresh[w] |= local[w];

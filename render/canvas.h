@@ -158,6 +158,12 @@ class Canvas {
   int TileRows() const { return tilesY_; }
   void ClearTileRows(int firstTileRow, int endTileRow);
   void MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots, std::size_t count);
+  /// MergeDots for each of several lists, at the cost of one call.
+  struct DotList {
+    const PlacedDot* Dots;
+    std::size_t Count;
+  };
+  void MergeDotLists(int firstTileRow, int endTileRow, const DotList* lists, std::size_t count);
   void MarkChanged() { ++generation_; }
 
   /// Setting BackColor repaints the whole client area in that colour, erasing all drawing.

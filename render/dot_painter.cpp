@@ -229,19 +229,32 @@ void DotPainter::PaintBand(int band, bool clear) {
   const int end = std::min(first + bandTileRows_, window_->TileRows());
   if (clear) window_->ClearTileRows(first, end);
   const Canvas::PlacedDot* const sorted = sorted_.data();
+  // Every run's bins for the band in as few calls as a batch allows: on a large screen shared
+  // by many threads a bin holds a few dots, and a call for each would gather the band's marks
+  // afresh for those few.
+  constexpr int Batch = 64;
+  Canvas::DotList lists[Batch];
+  int listed = 0;
+  auto flush = [&] {
+    window_->MergeDotLists(first, end, lists, static_cast<std::size_t>(listed));
+    listed = 0;
+  };
   for (int run = 0; run < runs_; ++run) {
     const std::uint32_t* const ends = binEnd_.data() + static_cast<std::size_t>(run) * binStride_;
     const std::uint32_t base = static_cast<std::uint32_t>(RunFirst(run) * dotsPerItem_);
-    auto paintBin = [&](int bin) {
+    auto add = [&](int bin) {
       const std::uint32_t from = bin == 0 ? base : ends[bin - 1];
       const std::uint32_t to = ends[bin];
-      window_->MergeDots(first, end, sorted + from, to - from);
+      if (to == from) return;
+      lists[listed++] = Canvas::DotList{sorted + from, to - from};
+      if (listed == Batch) flush();
     };
     // The band's own dots, those of the band above that reach down into it, and the wide ones.
-    if (band > 0) paintBin(band - 1);
-    paintBin(band);
-    paintBin(bands_);
+    if (band > 0) add(band - 1);
+    add(band);
+    add(bands_);
   }
+  if (listed > 0) flush();
 }
 
 }  // namespace render

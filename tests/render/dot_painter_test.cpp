@@ -250,6 +250,55 @@ TEST(ParallelPainter, WhatWasDrawnBetweenTwoFramesIsClearedByTheSecond) {
 
 // The pool may have started fewer threads than asked for; the painter takes what it has, and
 // below its minimum it paints on the calling thread alone.
+// A band's dots come as several lists in one call: the pixels and changed tiles are those of
+// a call for each list, with empty lists among them, in rows of tiles short enough for the
+// marks to be gathered and too wide for it, for the whole canvas and for a band of it that
+// dots reach into from above and below.
+TEST(CanvasMergeDotLists, PaintsWhatACallForEachListPaints) {
+  struct Case {
+    const char* Name;
+    int Width, Height, FirstTileRow, EndTileRow;
+  };
+  const Case cases[] = {
+      {"the whole canvas", 130, 70, 0, 18},
+      {"a band inside it", 130, 70, 5, 9},
+      {"rows too wide to gather", 17000, 40, 2, 7},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    std::mt19937 gen(static_cast<unsigned>(k.Width + k.FirstTileRow));
+    Canvas expected = MakeCanvas(k.Width, k.Height, 0x00102030, false);
+    Canvas actual = MakeCanvas(k.Width, k.Height, 0x00102030, false);
+    expected.TakeDamage();
+    actual.TakeDamage();
+    std::vector<Canvas::PlacedDot> dots;
+    for (int i = 0; i < 400; ++i) {
+      Canvas::PlacedDot dot;
+      const int width = 1 + static_cast<int>(gen() % 9);
+      if (expected.PlaceDot(static_cast<float>(gen() % static_cast<unsigned>(k.Width)),
+                            static_cast<float>(gen() % static_cast<unsigned>(k.Height)), width,
+                            static_cast<Colour>(gen()), dot)) {
+        dots.push_back(dot);
+      }
+    }
+    // Lists of 0, 1, 2, ... dots in turn, so that empty ones come between the others.
+    std::vector<Canvas::DotList> lists;
+    for (std::size_t at = 0, n = 0; at < dots.size(); at += n, n = (n + 1) % 13) {
+      lists.push_back(Canvas::DotList{dots.data() + at, std::min(n, dots.size() - at)});
+    }
+    for (const Canvas::DotList& l : lists) {
+      expected.MergeDots(k.FirstTileRow, k.EndTileRow, l.Dots, l.Count);
+    }
+    actual.MergeDotLists(k.FirstTileRow, k.EndTileRow, lists.data(), lists.size());
+    expected.MarkChanged();
+    actual.MarkChanged();
+    EXPECT_TRUE(expected.Pixels() == actual.Pixels());
+    EXPECT_TRUE(SameRects(expected.TakeDamage(), actual.TakeDamage()));
+    EXPECT_NE(expected.Pixels(), MakeCanvas(k.Width, k.Height, 0x00102030, false).Pixels())
+        << "the dots painted nothing in these rows";
+  }
+}
+
 TEST(ParallelPainter, UsesAPoolThatStartedFewerThreadsAndPaintsSmallFramesAlone) {
   int started = 0;
   core::ThreadStarter refuseAfterTwo = [&](std::function<void()> work) {
