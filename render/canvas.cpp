@@ -481,14 +481,8 @@ void Canvas::FillRect(Rect r, Colour colour) {
   ++generation_;
 }
 
-void Canvas::MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots,
+void Canvas::MergeDots(int firstTileRow, int endTileRow, const DotList* lists,
                        std::size_t count) {
-  const DotList list{dots, count};
-  MergeDotLists(firstTileRow, endTileRow, &list, 1);
-}
-
-void Canvas::MergeDotLists(int firstTileRow, int endTileRow, const DotList* lists,
-                           std::size_t count) {
   // Empty lists, as most bins of a sparse frame are, cost neither the marks' gathering nor a
   // pass over them.
   std::size_t dots = 0;

@@ -153,17 +153,16 @@ class Canvas {
   /// Rows of tiles: a painter that splits a frame between threads gives each thread whole rows
   /// of tiles, rows firstTileRow up to endTileRow. Calls for disjoint rows may run at once,
   /// and none of them alongside any other call. ClearTileRows clears those rows as Cls does;
-  /// MergeDots ORs into them the parts of the dots that lie there, as PSet with the merge pen
-  /// does, whatever the pen. After a set of such calls, MarkChanged tells the backend.
+  /// MergeDots ORs into them the parts of the dots of every list that lie there, as PSet with
+  /// the merge pen does, whatever the pen (several lists in one call gather the rows' marks
+  /// once). After a set of such calls, MarkChanged tells the backend.
   int TileRows() const { return tilesY_; }
   void ClearTileRows(int firstTileRow, int endTileRow);
-  void MergeDots(int firstTileRow, int endTileRow, const PlacedDot* dots, std::size_t count);
-  /// MergeDots for each of several lists, at the cost of one call.
   struct DotList {
     const PlacedDot* Dots;
     std::size_t Count;
   };
-  void MergeDotLists(int firstTileRow, int endTileRow, const DotList* lists, std::size_t count);
+  void MergeDots(int firstTileRow, int endTileRow, const DotList* lists, std::size_t count);
   void MarkChanged() { ++generation_; }
 
   /// Setting BackColor repaints the whole client area in that colour, erasing all drawing.

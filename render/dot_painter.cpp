@@ -236,7 +236,7 @@ void DotPainter::PaintBand(int band, bool clear) {
   Canvas::DotList lists[Batch];
   int listed = 0;
   auto flush = [&] {
-    window_->MergeDotLists(first, end, lists, static_cast<std::size_t>(listed));
+    window_->MergeDots(first, end, lists, static_cast<std::size_t>(listed));
     listed = 0;
   };
   for (int run = 0; run < runs_; ++run) {

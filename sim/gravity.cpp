@@ -243,13 +243,11 @@ void Gravity::StartAhead(const World& w, core::ThreadPool& workers, std::int32_t
     workers.Start(columns_->ordered, threads);
   }
   ahead_ = &workers;
-  aheadDone_ = false;
 }
 
 void Gravity::FinishAhead() {
-  if (ahead_ == nullptr || aheadDone_) return;
-  ahead_->Finish();
-  aheadDone_ = true;
+  // The pool's Finish returns at once for a job already waited for.
+  if (ahead_ != nullptr) ahead_->Finish();
 }
 
 void Gravity::DropAhead() {
@@ -259,8 +257,7 @@ void Gravity::DropAhead() {
 
 bool Gravity::TakeAhead(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight) {
   if (ahead_ == nullptr) return false;
-  FinishAhead();
-  ahead_ = nullptr;
+  DropAhead();
   // The accelerations hold for the population they were computed for: the same bits in
   // every field the kernels read, and the same rules and view, give the same bits out. A
   // change meanwhile (a new run, a resized window, a caller's own) computes them again.

@@ -97,7 +97,6 @@ class Gravity {
   std::unique_ptr<Columns> columns_;
   bool oneRootPerPair_ = false;  // the job prepared visits each pair once
   core::ThreadPool* ahead_ = nullptr;  // the pool of a job started ahead and not yet taken
-  bool aheadDone_ = false;
 };
 
 }  // namespace sim

@@ -87,6 +87,7 @@ void SaverWindow::draw() {
   fl_push_no_clip();
   if (image_ != nullptr) {
     image_->PutAll(fl_window, fl_gc, canvas_);
+    image_->Send();
   } else {
     // No image of our own: FLTK's conversion of all of it, every time (4-byte RGB form: the
     // canvas's fourth byte is ignored).

@@ -205,7 +205,8 @@ TEST(ParallelPainter, WhatWasDrawnBetweenTwoFramesIsClearedByTheSecond) {
       {"a rectangle", [](Canvas& c) { c.FillRect(render::Rect{3, 100, 60, 9}, 0x00FFFFFF); }},
       {"dots merged by rows", [](Canvas& c) {
          Canvas::PlacedDot dot{200, 60, 7, 0x00123456};
-         c.MergeDots(0, c.TileRows(), &dot, 1);
+         const Canvas::DotList list{&dot, 1};
+         c.MergeDots(0, c.TileRows(), &list, 1);
          c.MarkChanged();
        }},
       {"the same background again", [](Canvas& c) { c.SetBackColor(c.BackColor()); }},
@@ -254,7 +255,7 @@ TEST(ParallelPainter, WhatWasDrawnBetweenTwoFramesIsClearedByTheSecond) {
 // a call for each list, with empty lists among them, in rows of tiles short enough for the
 // marks to be gathered and too wide for it, for the whole canvas and for a band of it that
 // dots reach into from above and below.
-TEST(CanvasMergeDotLists, PaintsWhatACallForEachListPaints) {
+TEST(CanvasMergeDots, SeveralListsInOneCallPaintWhatACallForEachPaints) {
   struct Case {
     const char* Name;
     int Width, Height, FirstTileRow, EndTileRow;
@@ -287,9 +288,9 @@ TEST(CanvasMergeDotLists, PaintsWhatACallForEachListPaints) {
       lists.push_back(Canvas::DotList{dots.data() + at, std::min(n, dots.size() - at)});
     }
     for (const Canvas::DotList& l : lists) {
-      expected.MergeDots(k.FirstTileRow, k.EndTileRow, l.Dots, l.Count);
+      expected.MergeDots(k.FirstTileRow, k.EndTileRow, &l, 1);
     }
-    actual.MergeDotLists(k.FirstTileRow, k.EndTileRow, lists.data(), lists.size());
+    actual.MergeDots(k.FirstTileRow, k.EndTileRow, lists.data(), lists.size());
     expected.MarkChanged();
     actual.MarkChanged();
     EXPECT_TRUE(expected.Pixels() == actual.Pixels());
