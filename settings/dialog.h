@@ -29,6 +29,8 @@ struct DialogModel {
   /// Sets one button's value: selecting it clears the rest of the group, clearing it touches
   /// only that button.
   void SetOption(int index, bool selected);
+
+  bool operator==(const DialogModel&) const = default;
 };
 
 /// Form_Load after its LoadSettings: fills the controls from the settings globals.

@@ -12,6 +12,7 @@
 
 #include "settings/settings_file.h"
 #include "temp_folder.h"
+#include "tests/support/dialog_model_print.h"
 
 namespace settings {
 namespace {
@@ -136,14 +137,7 @@ TEST(FormLoad, ShowsTheStoredSettings) {
     used.Check1 = used.Check2 = used.Check3 = 2;
     used.Option1 = {-1, -1, -1, -1, -1};
     Form_Load(used, c.Stored);
-    EXPECT_EQ(used.txtNP, fresh.txtNP);
-    EXPECT_EQ(used.txtLT, fresh.txtLT);
-    EXPECT_EQ(used.txtPhC, fresh.txtPhC);
-    EXPECT_EQ(used.txtPhG, fresh.txtPhG);
-    EXPECT_EQ(used.Check1, fresh.Check1);
-    EXPECT_EQ(used.Check2, fresh.Check2);
-    EXPECT_EQ(used.Check3, fresh.Check3);
-    EXPECT_EQ(used.Option1, fresh.Option1);
+    EXPECT_EQ(used, fresh);
   }
 }
 

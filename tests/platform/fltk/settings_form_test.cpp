@@ -13,6 +13,8 @@
 #include <FL/Fl_Return_Button.H>
 #include <gtest/gtest.h>
 
+#include "tests/support/dialog_model_print.h"
+
 namespace platform::fltk {
 namespace {
 
@@ -139,14 +141,7 @@ TEST(SettingsFormTest, StoreGivesBackWhatFillShowed) {
     form.Fill(m);
     DialogModel back = m;
     form.Store(back);
-    EXPECT_EQ(back.txtNP, m.txtNP);
-    EXPECT_EQ(back.txtLT, m.txtLT);
-    EXPECT_EQ(back.txtPhC, m.txtPhC);
-    EXPECT_EQ(back.txtPhG, m.txtPhG);
-    EXPECT_EQ(back.Check1, m.Check1);
-    EXPECT_EQ(back.Check2, m.Check2);
-    EXPECT_EQ(back.Check3, m.Check3);
-    EXPECT_EQ(back.Option1, m.Option1);
+    EXPECT_EQ(back, m);
   }
 }
 
