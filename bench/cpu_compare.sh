@@ -5,7 +5,7 @@
 # points. Old and new run in turn, case by case, ROUNDS times; each line gives the medians of
 # each and the median, least and greatest of the rounds' ratios (new over old: below 1 the new
 # costs less). The frames that reached the X server per second are counted as fps_counter.sh
-# counts them (one XSync a frame shown).
+# counts them (one XSync or announced read a frame shown).
 #
 # Usage: bench/cpu_compare.sh OLD_VORNEL NEW_VORNEL [ROUNDS] [SECONDS]
 #   ROUNDS   default 3; SECONDS measured in each run (default 6), after 2 s of warm-up
@@ -39,7 +39,7 @@ export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 run() {
   local which=$1
   shift
-  head -c 8 /dev/zero >"$work/frames"
+  head -c 16 /dev/zero >"$work/frames"
   FRAME_COUNT_FILE="$work/frames" LD_PRELOAD="$work/count_sync.so" "$work/$which/vornel" -root "$@" \
     >"$work/$which.out" 2>&1 &
   local pid=$!

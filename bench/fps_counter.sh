@@ -35,7 +35,7 @@ bench_xvfb 1920x1080
 measure() {
   local name=$1
   shift
-  head -c 8 /dev/zero >"$work/frames"
+  head -c 16 /dev/zero >"$work/frames"
   FRAME_COUNT_FILE="$work/frames" LD_PRELOAD="$work/count_sync.so" "$work/vornel" --fps "$@" \
     >"$work/$name.out" 2>&1 &
   local pid=$!

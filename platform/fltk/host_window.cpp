@@ -2,6 +2,7 @@
 
 #include <sys/select.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -98,8 +99,14 @@ bool HostWindow::Setup(std::string& error) {
 }
 
 bool HostWindow::MakeImage(std::string& error) {
-  return ServerImage::Remake(image_, canvas_, display_, visual_, depth_, width_, height_,
-                             tryShared_, error);
+  if (!ServerImage::Remake(image_, canvas_, display_, visual_, depth_, width_, height_,
+                           tryShared_, error)) {
+    return false;
+  }
+  // This window reads its connection itself, so the image can be told by an event when the
+  // server has read it, instead of by a round trip that wakes the saver a second time a frame.
+  image_->AnnounceReads();
+  return true;
 }
 
 void HostWindow::FollowSize(int width, int height) {
@@ -137,6 +144,7 @@ void HostWindow::HandleQueuedEvents() {
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
+    if (image_ != nullptr && image_->TakeEvent(event)) continue;
     if (event.xany.window != window_) {
       fl_handle(event);
       continue;
@@ -164,6 +172,18 @@ bool HostWindow::Pump(double maxSeconds) {
   HandleQueuedEvents();
   Present();
   maxSeconds = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+  if (maxSeconds > 0 && !gone_ && image_ != nullptr && image_->AnnouncesReads()) {
+    // The server's word that it has read the frame arrives a fraction of a millisecond after
+    // it was sent: watching the connection would wake the saver for it, and again at the end
+    // of the wait. The first part of the wait, up to two frames' length, therefore sleeps
+    // without watching it; what has arrived meanwhile is handled at its end. This window's
+    // events are resizes, exposures and its end, which a frame's delay does not harm.
+    constexpr double QuietSeconds = 0.025;
+    const double quiet = std::min(maxSeconds, QuietSeconds);
+    timeval timeout{0, static_cast<suseconds_t>(quiet * 1e6)};
+    select(0, nullptr, nullptr, nullptr, &timeout);
+    maxSeconds = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
+  }
   if (maxSeconds > 0 && !gone_ && XPending(display_) == 0) {
     const int fd = ConnectionNumber(display_);
     fd_set readable;

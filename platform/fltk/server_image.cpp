@@ -239,29 +239,62 @@ std::uint32_t* ServerImage::Lend(int width, int height) {
   return reinterpret_cast<std::uint32_t*>(image_->data);
 }
 
+void ServerImage::AnnounceReads() {
+  WaitUntilRead();  // what was sent before is not announced
+  if (shared_) announceType_ = XShmGetEventBase(display_) + ShmCompletion;
+}
+
+bool ServerImage::TakeEvent(const XEvent& event) {
+  if (announceType_ == 0 || event.type != announceType_) return false;
+  const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
+  if (done.shmseg == shm_.shmseg && unannounced_ > 0) --unannounced_;
+  return true;
+}
+
 void ServerImage::WaitUntilRead() {
-  if (busy_) {
-    // The server reads the shared image when it gets to the request: it must have finished
-    // with the last rectangles before any is written over. One round trip a frame.
-    XSync(display_, False);
-    busy_ = false;
+  if (!busy_) return;
+  if (announceType_ != 0) {
+    // Whatever has arrived, read without blocking; the completions among it are taken.
+    XEventsQueued(display_, QueuedAfterReading);
+    XEvent event;
+    auto isCompletion = [](Display*, XEvent* e, XPointer type) -> Bool {
+      return e->type == *reinterpret_cast<int*>(type) ? True : False;
+    };
+    while (unannounced_ > 0 &&
+           XCheckIfEvent(display_, &event, isCompletion, reinterpret_cast<XPointer>(&announceType_))) {
+      TakeEvent(event);
+    }
+    if (unannounced_ == 0) {
+      busy_ = false;
+      return;
+    }
   }
+  // The server reads the shared image when it gets to the request: it must have finished
+  // with the last rectangles before any is written over. A round trip proves it, whether
+  // the completion is on its way or a failed request left none.
+  XSync(display_, False);
+  ++roundTrips_;
+  unannounced_ = 0;
+  busy_ = false;
 }
 
 void ServerImage::BeforeWrite() { WaitUntilRead(); }
 
 void ServerImage::Send() {
-  if (busy_) {
+  if (busy_ && announceType_ == 0) {
     WaitUntilRead();
   } else {
     XFlush(display_);
   }
 }
 
-void ServerImage::PutArea(Drawable drawable, GC gc, const XRectangle& area) {
+void ServerImage::PutArea(Drawable drawable, GC gc, const XRectangle& area, bool last) {
   if (shared_) {
+    // Only the last request of a Put announces its read: the server takes them in order.
+    const bool announce = last && announceType_ != 0;
     XShmPutImage(display_, drawable, gc, image_, area.x, area.y, area.x, area.y, area.width,
-                 area.height, False);
+                 area.height, announce ? True : False);
+    if (announce) ++unannounced_;
   } else {
     XPutImage(display_, drawable, gc, image_, area.x, area.y, area.x, area.y, area.width,
               area.height);
@@ -275,7 +308,7 @@ void ServerImage::Put(Drawable drawable, GC gc, const render::Canvas& canvas,
   if (!canvas.InMemoryOf(this)) WaitUntilRead();
   if (rects.size() == 1) {
     XRectangle cut;
-    if (CutAndConvert(canvas, rects[0], cut)) PutArea(drawable, gc, cut);
+    if (CutAndConvert(canvas, rects[0], cut)) PutArea(drawable, gc, cut, true);
     busy_ = shared_;
     return;
   }
@@ -294,28 +327,28 @@ void ServerImage::Put(Drawable drawable, GC gc, const render::Canvas& canvas,
   // their bounding box, in as few batches as the request size allows.
   clip_.clear();
   int left = width_, top = height_, right = 0, bottom = 0;
-  auto flush = [&] {
+  auto flush = [&](bool last) {
     if (clip_.empty()) return;
     XSetClipRectangles(display_, clipGc_, 0, 0, clip_.data(), static_cast<int>(clip_.size()),
                        banded ? YXBanded : Unsorted);
     const XRectangle box{static_cast<short>(left), static_cast<short>(top),
                          static_cast<unsigned short>(right - left),
                          static_cast<unsigned short>(bottom - top)};
-    PutArea(drawable, clipGc_, box);
+    PutArea(drawable, clipGc_, box, last);
     clip_.clear();
     left = width_, top = height_, right = 0, bottom = 0;
   };
   for (const render::Rect& r : rects) {
     XRectangle cut;
     if (!CutAndConvert(canvas, r, cut)) continue;
-    if (clip_.size() == maxClipRects_) flush();
+    if (clip_.size() == maxClipRects_) flush(false);
     clip_.push_back(cut);
     left = std::min<int>(left, cut.x);
     top = std::min<int>(top, cut.y);
     right = std::max(right, cut.x + cut.width);
     bottom = std::max(bottom, cut.y + cut.height);
   }
-  flush();
+  flush(true);
   busy_ = shared_;
 }
 

@@ -75,6 +75,18 @@ class ServerImage : public render::PixelMemory {
   /// the next write would wake the server twice a frame. Between frames, so the wait costs
   /// the frame nothing (the paced wait counts it), and the next frame's writes need not wait.
   void Send();
+  /// For an owner that reads the connection's events itself and gives each to TakeEvent: the
+  /// server then says with an event (MIT-SHM's completion) when it has read what a Put sent,
+  /// and Send only sends. Nobody need be woken for it: the next write takes the event if it
+  /// has come, and makes the round trip only if it has not (or an error took its place).
+  void AnnounceReads();
+  /// True when the image takes the connection's events announcing reads.
+  bool AnnouncesReads() const { return announceType_ != 0; }
+  /// An event from the connection: true when it announced a read (of this image's segment or
+  /// an earlier one's), which it then takes.
+  bool TakeEvent(const XEvent& event);
+  /// The round trips made so far to learn that the server had read the image.
+  std::uint64_t RoundTrips() const { return roundTrips_; }
 
   /// Room for this many rectangles, made once, so that a frame allocates nothing.
   void Reserve(std::size_t rects) { clip_.reserve(rects); }
@@ -87,7 +99,7 @@ class ServerImage : public render::PixelMemory {
   // image itself); false when nothing is left.
   bool CutAndConvert(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut);
   void WaitUntilRead();
-  void PutArea(Drawable drawable, GC gc, const XRectangle& area);
+  void PutArea(Drawable drawable, GC gc, const XRectangle& area, bool last);
 
   Display* display_;
   int width_;
@@ -97,6 +109,9 @@ class ServerImage : public render::PixelMemory {
   XShmSegmentInfo shm_{};
   bool shared_ = false;
   bool busy_ = false;  // the server may still be reading the shared image
+  int announceType_ = 0;  // the completion event's type once AnnounceReads is on
+  int unannounced_ = 0;   // Puts whose completion has not come yet
+  std::uint64_t roundTrips_ = 0;
   std::unique_ptr<PixelConverter> converter_;
   std::optional<render::PixelOrder> direct_;  // the visual's pixels as a canvas order, where one fits
   std::vector<render::Rect> wholeImage_;  // PutAll's rectangle, made once

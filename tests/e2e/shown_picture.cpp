@@ -4,8 +4,8 @@
 // the saver's own image of the server's pixels, damage only, and reads the window back with
 // XGetImage: every pixel must be the canvas's colour as the visual holds it. With shared
 // memory where the server offers it and without; the canvas painting in the image's memory
-// and copied into it. Exit 0 when every frame matched, 1 with the
-// first difference on standard error.
+// and copied into it; and as a host's window sends it, the server announcing each read by an
+// event. Exit 0 when every frame matched, 1 with the first difference on standard error.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -118,6 +118,107 @@ bool Run(const Frames& f, bool tryShared, bool lend) {
   return ok;
 }
 
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// As a host's window shows it: the image says by an event when the server has read a frame,
+// Send only sends, and the owner's event loop hands the events over. Every frame must still
+// be shown whole, and none may cost a round trip of the image's own, since every completion
+// has come by the time the next frame writes; a Put that fails (its window gone), whose
+// completion never comes, must cost one round trip rather than hang the next write.
+bool RunAnnounced(const Frames& f) {
+  const char* what = "shared memory, reads announced";
+  std::string error;
+  auto image = platform::fltk::ServerImage::Make(f.display, f.visual, f.depth, f.width, f.height,
+                                                 true, error);
+  if (image == nullptr || !image->Shared()) {
+    // A server without MIT-SHM has nothing to announce: the other runs cover it.
+    std::printf("%s: no shared memory here, skipped\n", what);
+    return image != nullptr;
+  }
+  image->AnnounceReads();
+  if (!image->AnnouncesReads()) {
+    std::fprintf(stderr, "%s: a shared image does not announce its reads\n", what);
+    return false;
+  }
+  Canvas canvas(f.width, f.height);
+  image->Reserve(canvas.MostDamageRects());
+  canvas.SetPixelOrder(image->CanvasOrder());
+  canvas.UseMemory(image.get());
+  canvas.SetMergePen(true);
+  GC gc = XCreateGC(f.display, f.window, 0, nullptr);
+  std::mt19937 gen(3);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  int foreign = 0;  // events the image did not take
+  auto ownerLoop = [&] {
+    while (XPending(f.display) > 0) {
+      XEvent event;
+      XNextEvent(f.display, &event);
+      if (!image->TakeEvent(event)) ++foreign;
+    }
+  };
+  bool ok = true;
+  for (int frame = 0; frame < 30 && ok; ++frame) {
+    // Half the frames find their completion in the owner's loop, half in the write's own look.
+    if (frame % 2 == 0) ownerLoop();
+    if (frame % 10 == 7) {
+      canvas.SetBackColor(render::RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255)));
+    } else {
+      canvas.Cls();
+    }
+    const int dots = uniform(0, 400);
+    for (int i = 0; i < dots; ++i) {
+      canvas.SetDrawWidth(uniform(1, 3));
+      canvas.PSet(static_cast<float>(uniform(-20, f.width + 20)),
+                  static_cast<float>(uniform(-20, f.height + 20)),
+                  render::RGB(uniform(32, 255), uniform(32, 255), uniform(32, 255)));
+    }
+    image->Put(f.window, gc, canvas,
+               canvas.TakeDamage(platform::fltk::ServerImage::DamageGapTiles,
+                                 platform::fltk::ServerImage::DamageBanded),
+               platform::fltk::ServerImage::DamageBanded);
+    image->Send();
+    ok = Matches(f, canvas, what, frame);
+  }
+  ownerLoop();
+  if (ok && image->RoundTrips() != 0) {
+    std::fprintf(stderr, "%s: %llu round trips where every completion had come\n", what,
+                 static_cast<unsigned long long>(image->RoundTrips()));
+    ok = false;
+  }
+  if (ok && foreign != 0) {
+    std::fprintf(stderr, "%s: %d events left to the owner that were not the image's\n", what, foreign);
+    ok = false;
+  }
+  if (ok) {
+    // A Put to a window that is gone: the server refuses it and announces nothing.
+    Window gone = XCreateSimpleWindow(f.display, f.window, 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(f.display, gone);
+    XSync(f.display, False);
+    const XErrorHandler previous = XSetErrorHandler(IgnoreError);
+    canvas.Cls();
+    canvas.PSet(5, 5, render::RGB(255, 255, 255));
+    image->Put(gone, gc, canvas, canvas.TakeDamage());
+    image->Send();
+    // The next write into the image (the clear where the canvas paints in it, else the copy
+    // of the next Put) must not wait for a completion that never comes.
+    canvas.Cls();
+    canvas.TakeDamage();
+    image->PutAll(f.window, gc, canvas);  // the window missed what went to the other one
+    image->Send();
+    XSync(f.display, False);
+    XSetErrorHandler(previous);
+    if (image->RoundTrips() != 1) {
+      std::fprintf(stderr, "%s: a refused Put cost %llu round trips, not one\n", what,
+                   static_cast<unsigned long long>(image->RoundTrips()));
+      ok = false;
+    }
+    ok = ok && Matches(f, canvas, what, 30);
+  }
+  XFreeGC(f.display, gc);
+  canvas.UseMemory(nullptr);
+  return ok;
+}
+
 }  // namespace
 
 int main() {
@@ -144,7 +245,8 @@ int main() {
   XMapWindow(display, f.window);
   XEvent e;
   do XNextEvent(display, &e); while (e.type != Expose);
-  const bool ok = Run(f, true, true) && Run(f, true, false) && Run(f, false, true) && Run(f, false, false);
+  const bool ok = Run(f, true, true) && Run(f, true, false) && Run(f, false, true) &&
+                  Run(f, false, false) && RunAnnounced(f);
   XCloseDisplay(display);
   if (ok) std::printf("ok: %d-bit visual, %d bits a pixel\n", f.depth, f.layout.BitsPerPixel);
   return ok ? 0 : 1;
