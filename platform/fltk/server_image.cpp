@@ -184,16 +184,22 @@ bool ServerImage::MakePlain(Visual* visual, int depth) {
   return true;
 }
 
-bool ServerImage::CutAndConvert(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut) {
+inline bool ServerImage::Cut(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut) const {
   const int right = std::min({r.X + r.W, width_, canvas.PixelWidth()});
   const int bottom = std::min({r.Y + r.H, height_, canvas.PixelHeight()});
   const int x = std::max(r.X, 0);
   const int y = std::max(r.Y, 0);
   if (right <= x || bottom <= y) return false;
-  const int w = right - x;
-  cut = XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w),
+  cut = XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(right - x),
                    static_cast<unsigned short>(bottom - y)};
-  if (canvas.InMemoryOf(this)) return true;  // painted where the server reads
+  return true;
+}
+
+void ServerImage::Convert(const render::Canvas& canvas, const XRectangle& cut) {
+  const int x = cut.x;
+  const int y = cut.y;
+  const int w = cut.width;
+  const int bottom = y + cut.height;
   const int bytesPerPixel = image_->bits_per_pixel / 8;
   const render::Colour* from = canvas.Pixels().data() + static_cast<std::size_t>(y) * canvas.PixelWidth() + x;
   auto* to = reinterpret_cast<std::uint8_t*>(image_->data) +
@@ -227,7 +233,6 @@ bool ServerImage::CutAndConvert(const render::Canvas& canvas, const render::Rect
       to += image_->bytes_per_line;
     }
   }
-  return true;
 }
 
 std::uint32_t* ServerImage::Lend(int width, int height) {
@@ -304,11 +309,16 @@ void ServerImage::PutArea(Drawable drawable, GC gc, const XRectangle& area, bool
 void ServerImage::Put(Drawable drawable, GC gc, const render::Canvas& canvas,
                       const std::vector<render::Rect>& rects, bool banded) {
   if (rects.empty()) return;
-  // A canvas that paints in the image has waited before it wrote; else the copy below writes.
-  if (!canvas.InMemoryOf(this)) WaitUntilRead();
+  // A canvas that paints in the image has waited before it wrote, and there is nothing to
+  // convert; else the copy below writes.
+  const bool lent = canvas.InMemoryOf(this);
+  if (!lent) WaitUntilRead();
   if (rects.size() == 1) {
     XRectangle cut;
-    if (CutAndConvert(canvas, rects[0], cut)) PutArea(drawable, gc, cut, true);
+    if (Cut(canvas, rects[0], cut)) {
+      if (!lent) Convert(canvas, cut);
+      PutArea(drawable, gc, cut, true);
+    }
     busy_ = shared_;
     return;
   }
@@ -340,7 +350,8 @@ void ServerImage::Put(Drawable drawable, GC gc, const render::Canvas& canvas,
   };
   for (const render::Rect& r : rects) {
     XRectangle cut;
-    if (!CutAndConvert(canvas, r, cut)) continue;
+    if (!Cut(canvas, r, cut)) continue;
+    if (!lent) Convert(canvas, cut);
     if (clip_.size() == maxClipRects_) flush(false);
     clip_.push_back(cut);
     left = std::min<int>(left, cut.x);

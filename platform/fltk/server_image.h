@@ -95,9 +95,11 @@ class ServerImage : public render::PixelMemory {
   ServerImage(Display* display, int width, int height);
   bool MakeShared(Visual* visual, int depth);
   bool MakePlain(Visual* visual, int depth);
-  // The part of r inside the image and the canvas, converted (unless the canvas paints in the
-  // image itself); false when nothing is left.
-  bool CutAndConvert(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut);
+  // The part of r inside the image and the canvas; false when nothing is left.
+  bool Cut(const render::Canvas& canvas, const render::Rect& r, XRectangle& cut) const;
+  // Copies that part of the canvas into the image, converting it where the orders differ
+  // (only for a canvas that does not paint in the image itself).
+  void Convert(const render::Canvas& canvas, const XRectangle& cut);
   void WaitUntilRead();
   void PutArea(Drawable drawable, GC gc, const XRectangle& area, bool last);
 
