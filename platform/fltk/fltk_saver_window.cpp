@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
@@ -10,6 +11,25 @@
 #include "platform/fltk/wm_hints.h"
 
 namespace platform::fltk {
+namespace {
+
+// The live windows. FLTK removes a system handler by its function alone, and the newest of
+// several first, so one handler is added for the process and finds the windows here.
+std::vector<SaverWindow*>& LiveWindows() {
+  static std::vector<SaverWindow*> windows;
+  return windows;
+}
+
+}  // namespace
+
+int SaverWindow::TakeSystemEvent(void* event, void*) {
+  for (SaverWindow* window : LiveWindows()) {
+    if (window->image_ != nullptr && window->image_->TakeEvent(*static_cast<XEvent*>(event))) {
+      return 1;
+    }
+  }
+  return 0;
+}
 
 SaverWindow::SaverWindow(int x, int y, int w, int h, render::Canvas& canvas,
                          std::function<void()> onPush, std::function<void()> onClose)
@@ -26,9 +46,16 @@ SaverWindow::SaverWindow(int x, int y, int w, int h, render::Canvas& canvas,
   // The window manager's close arrives as the window's callback; Escape does too, but the key
   // never gets this far (handle takes every key).
   callback([](Fl_Widget*, void* self) { static_cast<SaverWindow*>(self)->onClose_(); }, this);
+  static const bool handlerAdded = [] {
+    Fl::add_system_handler(TakeSystemEvent, nullptr);
+    return true;
+  }();
+  (void)handlerAdded;
+  LiveWindows().push_back(this);
 }
 
 SaverWindow::~SaverWindow() {
+  std::erase(LiveWindows(), this);
   // The canvas outlives the window: it keeps its picture in memory of its own.
   canvas_.UseMemory(nullptr);
 }
@@ -58,8 +85,14 @@ int SaverWindow::handle(int event) {
 
 bool SaverWindow::MakeImage() {
   std::string error;
-  return ServerImage::Remake(image_, canvas_, fl_display, fl_visual->visual, fl_visual->depth,
-                             canvas_.PixelWidth(), canvas_.PixelHeight(), tryShared_, error);
+  if (!ServerImage::Remake(image_, canvas_, fl_display, fl_visual->visual, fl_visual->depth,
+                           canvas_.PixelWidth(), canvas_.PixelHeight(), tryShared_, error)) {
+    return false;
+  }
+  // FLTK hands this window's events over (TakeSystemEvent), so the server can announce its
+  // reads instead of a round trip waking the saver a second time a frame.
+  image_->AnnounceReads();
+  return true;
 }
 
 void SaverWindow::draw() {

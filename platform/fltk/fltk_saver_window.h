@@ -32,6 +32,9 @@ class SaverWindow : public Fl_Window {
 
   /// True while the picture is sent from memory shared with the X server.
   bool SharedMemory() const { return image_ != nullptr && image_->Shared(); }
+  /// True while the server announces by an event when it has read what was sent: the wait
+  /// after a frame can then begin with ServerImage::QuietWait.
+  bool AnnouncesReads() const { return image_ != nullptr && image_->AnnouncesReads(); }
 
   int handle(int event) override;
 
@@ -40,6 +43,9 @@ class SaverWindow : public Fl_Window {
 
  private:
   bool MakeImage();
+  // FLTK's first look at every event from the server: the announcements of reads go to the
+  // image of a live window, not to FLTK.
+  static int TakeSystemEvent(void* event, void* data);
 
   render::Canvas& canvas_;
   std::unique_ptr<ServerImage> image_;

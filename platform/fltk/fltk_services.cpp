@@ -293,6 +293,11 @@ class FltkServices final : public Services {
       // and counted against the time given, so a heavy frame does not also wait longer.
       const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
       Fl::flush();
+      if (saver_ && saver_->AnnouncesReads()) {
+        // The saver's input (a click or a key ends it) waits at most a frame meanwhile.
+        fltk::ServerImage::QuietWait(
+            std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count());
+      }
       const double left = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
       if (left > 0) Fl::wait(left);
       else Fl::check();

@@ -2,7 +2,6 @@
 
 #include <sys/select.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -173,15 +172,8 @@ bool HostWindow::Pump(double maxSeconds) {
   Present();
   maxSeconds = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
   if (maxSeconds > 0 && !gone_ && image_ != nullptr && image_->AnnouncesReads()) {
-    // The server's word that it has read the frame arrives a fraction of a millisecond after
-    // it was sent: watching the connection would wake the saver for it, and again at the end
-    // of the wait. The first part of the wait, up to two frames' length, therefore sleeps
-    // without watching it; what has arrived meanwhile is handled at its end. This window's
-    // events are resizes, exposures and its end, which a frame's delay does not harm.
-    constexpr double QuietSeconds = 0.025;
-    const double quiet = std::min(maxSeconds, QuietSeconds);
-    timeval timeout{0, static_cast<suseconds_t>(quiet * 1e6)};
-    select(0, nullptr, nullptr, nullptr, &timeout);
+    // This window's events (resizes, exposures, its end) come no later than a frame's delay.
+    ServerImage::QuietWait(maxSeconds);
     maxSeconds = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
   }
   if (maxSeconds > 0 && !gone_ && XPending(display_) == 0) {

@@ -3,6 +3,7 @@
 #include "platform/fltk/process_info.h"
 
 #include <sys/ipc.h>
+#include <sys/select.h>
 #include <sys/shm.h>
 
 #include <algorithm>
@@ -284,6 +285,13 @@ void ServerImage::WaitUntilRead() {
 }
 
 void ServerImage::BeforeWrite() { WaitUntilRead(); }
+
+void ServerImage::QuietWait(double seconds) {
+  const double quiet = std::min(seconds, QuietSeconds);
+  if (quiet <= 0) return;
+  timeval timeout{0, static_cast<suseconds_t>(quiet * 1e6)};
+  select(0, nullptr, nullptr, nullptr, &timeout);
+}
 
 void ServerImage::Send() {
   if (busy_ && announceType_ == 0) {

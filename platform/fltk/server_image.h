@@ -87,6 +87,13 @@ class ServerImage : public render::PixelMemory {
   bool TakeEvent(const XEvent& event);
   /// The round trips made so far to learn that the server had read the image.
   std::uint64_t RoundTrips() const { return roundTrips_; }
+  /// The first part of a paced wait after a Send whose read is announced: the announcement
+  /// arrives a fraction of a millisecond after the Send, and a wait that watched the
+  /// connection would wake for it and again at its end. So up to QuietSeconds (two frames)
+  /// of the wait's seconds are slept without watching it; what arrives meanwhile is handled
+  /// after.
+  static constexpr double QuietSeconds = 0.025;
+  static void QuietWait(double seconds);
 
   /// Room for this many rectangles, made once, so that a frame allocates nothing.
   void Reserve(std::size_t rects) { clip_.reserve(rects); }
