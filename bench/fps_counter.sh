@@ -4,9 +4,9 @@
 # with 200 particles (bounce, no trails, as bench/cpu_share.sh) and once with 1000 particles
 # and trails of 50 points, and for each prints what its box shows, read off screenshots once a
 # second, next to the frames per wall-clock second that reached the X server and the processor
-# share from /proc over the same interval. The frames are counted by a preloaded library that
-# counts XSync calls: with shared memory the saver makes exactly one per frame
-# shown (it waits for the server to have read the last frame's image before writing the next).
+# share from /proc over the same interval. The frames are counted by a preloaded library
+# (bench/sync_counter.sh): with shared memory the saver learns once a frame shown that the
+# server has read its image, before writing the next.
 #
 # Usage: bench/fps_counter.sh [SECONDS] [BUILD_BIN]
 #   SECONDS    measured interval of each run (default 8), after 2 s of warm-up
