@@ -294,7 +294,7 @@ class FltkServices final : public Services {
       const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
       Fl::flush();
       if (saver_ && saver_->AnnouncesReads()) {
-        // The saver's input (a click or a key ends it) waits at most a frame meanwhile.
+        // The saver's input (a click ends it) waits at most a frame meanwhile.
         fltk::ServerImage::QuietWait(
             std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count());
       }

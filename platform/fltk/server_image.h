@@ -70,10 +70,11 @@ class ServerImage : public render::PixelMemory {
   std::uint32_t* Lend(int width, int height) override;
   void BeforeWrite() override;
 
-  /// Sends what was put and, for a shared image, waits until the server has read it: one
-  /// round trip that carries the frame's requests, where a flush now and a round trip before
-  /// the next write would wake the server twice a frame. Between frames, so the wait costs
-  /// the frame nothing (the paced wait counts it), and the next frame's writes need not wait.
+  /// Sends what was put. For a shared image whose reads are not announced, also waits until
+  /// the server has read it: one round trip that carries the frame's requests, where a flush
+  /// now and a round trip before the next write would wake the server twice a frame. Between
+  /// frames, so the wait costs the frame nothing (the paced wait counts it), and the next
+  /// frame's writes need not wait.
   void Send();
   /// For an owner that reads the connection's events itself and gives each to TakeEvent: the
   /// server then says with an event (MIT-SHM's completion) when it has read what a Put sent,
