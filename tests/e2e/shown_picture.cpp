@@ -4,8 +4,9 @@
 // the saver's own image of the server's pixels, damage only, and reads the window back with
 // XGetImage: every pixel must be the canvas's colour as the visual holds it. With shared
 // memory where the server offers it and without; the canvas painting in the image's memory
-// and copied into it; and as a host's window sends it, the server announcing each read by an
-// event. Exit 0 when every frame matched, 1 with the first difference on standard error.
+// and copied into it; as a host's window sends it, the server announcing each read by an
+// event; and through the saver's own host window, exposed in part and resized. Exit 0 when
+// every frame matched, 1 with the first difference on standard error.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "render/canvas.h"
+#include "platform/fltk/host_window.h"
 #include "platform/fltk/pixel_format.h"
 #include "platform/fltk/server_image.h"
 
@@ -219,6 +221,100 @@ bool RunAnnounced(const Frames& f) {
   return ok;
 }
 
+// As the saver shows a host's window (the root window, XScreenSaver's): a HostWindow on a
+// window of the server's, pumped as the saver pumps it, the window read back after each pump.
+// After frames of dots and new backgrounds; after a part of the window was covered and laid
+// bare again, which the server fills with the window's blue until the saver repaints it; and
+// after the window grew and shrank, which gives the saver a new canvas and image.
+bool RunHost(const Frames& f) {
+  const char* what = "a host's window";
+  fl_open_display();
+  Display* const d = fl_display;
+  const Window root = RootWindow(d, DefaultScreen(d));
+  Frames host = f;
+  host.display = d;
+  host.window = XCreateSimpleWindow(d, root, 0, 0, static_cast<unsigned>(f.width),
+                                    static_cast<unsigned>(f.height), 0, 0, 0x0000FF);
+  XSelectInput(d, host.window, ExposureMask);
+  XMapWindow(d, host.window);
+  XEvent e;
+  do XNextEvent(d, &e); while (e.type != Expose);
+  Canvas canvas;
+  std::string error;
+  auto window = platform::fltk::HostWindow::Attach(d, host.window, canvas, error);
+  if (window == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", what, error.c_str());
+    return false;
+  }
+  canvas.SetMergePen(true);
+  std::mt19937 gen(4);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  int frame = 0;
+  auto draw = [&] {
+    if (++frame % 4 == 0) {
+      canvas.SetBackColor(render::RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255)));
+    } else {
+      canvas.Cls();
+    }
+    for (int i = uniform(0, 300); i > 0; --i) {
+      canvas.SetDrawWidth(uniform(1, 3));
+      canvas.PSet(static_cast<float>(uniform(-20, host.width + 20)),
+                  static_cast<float>(uniform(-20, host.height + 20)),
+                  render::RGB(uniform(32, 255), uniform(32, 255), uniform(32, 255)));
+    }
+  };
+  // The server's answers to what was just asked (exposures, a resize) are queued first, so
+  // that the pump takes them, as a later pump of the saver would.
+  auto pumpAndCompare = [&](double seconds) {
+    XSync(d, False);
+    if (!window->Pump(seconds)) {
+      std::fprintf(stderr, "%s: the window is reported gone\n", what);
+      return false;
+    }
+    XSync(d, False);
+    if (canvas.PixelWidth() != host.width || canvas.PixelHeight() != host.height) {
+      std::fprintf(stderr, "%s: the canvas is %d x %d, the window %d x %d\n", what,
+                   canvas.PixelWidth(), canvas.PixelHeight(), host.width, host.height);
+      return false;
+    }
+    return Matches(host, canvas, what, frame);
+  };
+  bool ok = true;
+  for (int i = 0; i < 8 && ok; ++i) {
+    draw();
+    ok = pumpAndCompare(0.002);
+  }
+  if (ok) {
+    // A window over part of it, gone again: nothing new is drawn, so only the saver's answer
+    // to the exposure can put the picture back there.
+    XSetWindowAttributes plain{};
+    plain.override_redirect = True;
+    plain.background_pixel = 0xFF0000;
+    const Window cover = XCreateWindow(d, root, 40, 30, 90, 70, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWOverrideRedirect | CWBackPixel, &plain);
+    XMapWindow(d, cover);
+    XSync(d, False);
+    XDestroyWindow(d, cover);
+    ok = pumpAndCompare(0);
+  }
+  const int sizes[][2] = {{f.width + 37, f.height + 23}, {f.width - 60, f.height - 45}};
+  for (const auto& size : sizes) {
+    if (!ok) break;
+    XResizeWindow(d, host.window, static_cast<unsigned>(size[0]), static_cast<unsigned>(size[1]));
+    host.width = size[0];
+    host.height = size[1];
+    ok = pumpAndCompare(0);
+    for (int i = 0; i < 4 && ok; ++i) {
+      draw();
+      ok = pumpAndCompare(0.002);
+    }
+  }
+  window.reset();
+  XDestroyWindow(d, host.window);
+  XSync(d, False);
+  return ok;
+}
+
 }  // namespace
 
 int main() {
@@ -246,7 +342,7 @@ int main() {
   XEvent e;
   do XNextEvent(display, &e); while (e.type != Expose);
   const bool ok = Run(f, true, true) && Run(f, true, false) && Run(f, false, true) &&
-                  Run(f, false, false) && RunAnnounced(f);
+                  Run(f, false, false) && RunAnnounced(f) && RunHost(f);
   XCloseDisplay(display);
   if (ok) std::printf("ok: %d-bit visual, %d bits a pixel\n", f.depth, f.layout.BitsPerPixel);
   return ok ? 0 : 1;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The picture the X server shows is the canvas, pixel for pixel, after partial frames, empty
-# frames and new backgrounds, with shared memory and without: on a 24-bit visual (the canvas
+# frames and new backgrounds, with shared memory and without, with the server's reads announced,
+# and in a host's window that is exposed in part and resized: on a 24-bit visual (the canvas
 # stores the server's own pixels and they are copied) and on a 16-bit one (converted).
 source "$E2E_LIB"
 e2e_start 640x480
