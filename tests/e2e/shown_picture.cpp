@@ -64,6 +64,38 @@ bool Matches(const Frames& f, const Canvas& canvas, const char* what, int frame)
   return same;
 }
 
+// The random numbers of a run's pictures.
+class Pictures {
+ public:
+  explicit Pictures(unsigned seed) : gen_(seed) {}
+  int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen_); }
+  // A new background, as the brighten and the fade set one.
+  void NewBackground(Canvas& canvas) {
+    canvas.SetBackColor(render::RGB(Uniform(0, 255), Uniform(0, 255), Uniform(0, 255)));
+  }
+  // Up to `most` dots of 1 to 3 pixels (and with `wide` now and then a wide one), some across
+  // the edges of a canvas of width x height.
+  void Dots(Canvas& canvas, int width, int height, int most, bool wide) {
+    const int dots = Uniform(0, most);
+    for (int i = 0; i < dots; ++i) {
+      canvas.SetDrawWidth(wide && Uniform(0, 20) == 0 ? Uniform(4, 40) : Uniform(1, 3));
+      canvas.PSet(static_cast<float>(Uniform(-20, width + 20)),
+                  static_cast<float>(Uniform(-20, height + 20)),
+                  render::RGB(Uniform(32, 255), Uniform(32, 255), Uniform(32, 255)));
+    }
+  }
+
+ private:
+  std::mt19937 gen_;
+};
+
+// What changed since the last call, as the saver's windows take and send it.
+void PutDamage(platform::fltk::ServerImage& image, Window window, GC gc, Canvas& canvas) {
+  using platform::fltk::ServerImage;
+  image.Put(window, gc, canvas, canvas.TakeDamage(ServerImage::DamageGapTiles, ServerImage::DamageBanded),
+            ServerImage::DamageBanded);
+}
+
 bool Run(const Frames& f, bool tryShared, bool lend) {
   const std::string name = std::string(tryShared ? "shared memory" : "over the connection") +
                            (lend ? ", painted in the image" : ", copied into the image");
@@ -82,8 +114,7 @@ bool Run(const Frames& f, bool tryShared, bool lend) {
   if (lend) canvas.UseMemory(image.get());
   canvas.SetMergePen(true);
   GC gc = XCreateGC(f.display, f.window, 0, nullptr);
-  std::mt19937 gen(tryShared ? 1 : 2);
-  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  Pictures pictures(tryShared ? 1 : 2);
   image->PutAll(f.window, gc, canvas);
   canvas.TakeDamage();
   bool ok = true;
@@ -91,27 +122,14 @@ bool Run(const Frames& f, bool tryShared, bool lend) {
     const int kind = frame % 10;
     if (kind == 7) {
       // The brighten and the fade: a new background repaints everything.
-      canvas.SetBackColor(render::RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255)));
+      pictures.NewBackground(canvas);
     } else {
       canvas.Cls();
     }
-    if (kind != 3) {
-      // A frame that draws nothing, now and then; else trails of small dots and a few wide
-      // ones, some across the edges.
-      const int dots = uniform(0, 400);
-      for (int i = 0; i < dots; ++i) {
-        canvas.SetDrawWidth(uniform(0, 20) == 0 ? uniform(4, 40) : uniform(1, 3));
-        canvas.PSet(static_cast<float>(uniform(-20, f.width + 20)),
-                    static_cast<float>(uniform(-20, f.height + 20)),
-                    render::RGB(uniform(32, 255), uniform(32, 255), uniform(32, 255)));
-      }
-    }
+    // A frame that draws nothing, now and then; else trails of small dots and a few wide ones.
+    if (kind != 3) pictures.Dots(canvas, f.width, f.height, 400, true);
     if (kind == 5) canvas.FillRect(render::Rect{0, f.height - 30, 90, 30}, 0);
-    // As the saver's windows take and send it.
-    image->Put(f.window, gc, canvas,
-               canvas.TakeDamage(platform::fltk::ServerImage::DamageGapTiles,
-                                 platform::fltk::ServerImage::DamageBanded),
-               platform::fltk::ServerImage::DamageBanded);
+    PutDamage(*image, f.window, gc, canvas);
     XSync(f.display, False);
     ok = Matches(f, canvas, what, frame);
   }
@@ -148,8 +166,7 @@ bool RunAnnounced(const Frames& f) {
   canvas.UseMemory(image.get());
   canvas.SetMergePen(true);
   GC gc = XCreateGC(f.display, f.window, 0, nullptr);
-  std::mt19937 gen(3);
-  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  Pictures pictures(3);
   int foreign = 0;  // events the image did not take
   auto ownerLoop = [&] {
     while (XPending(f.display) > 0) {
@@ -163,21 +180,12 @@ bool RunAnnounced(const Frames& f) {
     // Half the frames find their completion in the owner's loop, half in the write's own look.
     if (frame % 2 == 0) ownerLoop();
     if (frame % 10 == 7) {
-      canvas.SetBackColor(render::RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255)));
+      pictures.NewBackground(canvas);
     } else {
       canvas.Cls();
     }
-    const int dots = uniform(0, 400);
-    for (int i = 0; i < dots; ++i) {
-      canvas.SetDrawWidth(uniform(1, 3));
-      canvas.PSet(static_cast<float>(uniform(-20, f.width + 20)),
-                  static_cast<float>(uniform(-20, f.height + 20)),
-                  render::RGB(uniform(32, 255), uniform(32, 255), uniform(32, 255)));
-    }
-    image->Put(f.window, gc, canvas,
-               canvas.TakeDamage(platform::fltk::ServerImage::DamageGapTiles,
-                                 platform::fltk::ServerImage::DamageBanded),
-               platform::fltk::ServerImage::DamageBanded);
+    pictures.Dots(canvas, f.width, f.height, 400, false);
+    PutDamage(*image, f.window, gc, canvas);
     image->Send();
     ok = Matches(f, canvas, what, frame);
   }
@@ -247,21 +255,15 @@ bool RunHost(const Frames& f) {
     return false;
   }
   canvas.SetMergePen(true);
-  std::mt19937 gen(4);
-  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  Pictures pictures(4);
   int frame = 0;
   auto draw = [&] {
     if (++frame % 4 == 0) {
-      canvas.SetBackColor(render::RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255)));
+      pictures.NewBackground(canvas);
     } else {
       canvas.Cls();
     }
-    for (int i = uniform(0, 300); i > 0; --i) {
-      canvas.SetDrawWidth(uniform(1, 3));
-      canvas.PSet(static_cast<float>(uniform(-20, host.width + 20)),
-                  static_cast<float>(uniform(-20, host.height + 20)),
-                  render::RGB(uniform(32, 255), uniform(32, 255), uniform(32, 255)));
-    }
+    pictures.Dots(canvas, host.width, host.height, 300, false);
   };
   // The server's answers to what was just asked (exposures, a resize) are queued first, so
   // that the pump takes them, as a later pump of the saver would.
