@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run's first start, on a fresh copy of a build: without a settings file it writes the
 # default settings before the saver starts, so a lively population shows at once, not the one
-# dot of an empty file; a settings file that exists, empty or not, is left as it is.
+# dot of an empty file; a settings file that exists, empty or not, is left as it is, and a start
+# that only asks for the usage or the version writes none.
 source "$E2E_LIB"
 e2e_start 1920x1080
 start=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/start
@@ -34,6 +35,13 @@ start_and_shoot() {
 }
 
 [ ! -e "$build/bin/Vornel.ini" ] || fail "the fresh build already has settings"
+# Asking for the usage or the version is not a first start: the program reads no settings then.
+for ask in --help --version "--particles 5 --help"; do
+  # shellcheck disable=SC2086
+  "$start" "$build" $ask >"$E2E_DIR/ask.out" 2>&1 || fail "$ask: status $?: $(cat "$E2E_DIR/ask.out")"
+  [ -s "$E2E_DIR/ask.out" ] || fail "$ask printed nothing"
+  [ ! -e "$build/bin/Vornel.ini" ] || fail "$ask wrote the settings file"
+done
 first=$(start_and_shoot first 2000)
 [ "$(stat -c %s "$build/bin/Vornel.ini")" = 22 ] || fail "no 22-byte settings file after the first start"
 grep -q "default settings written to $build/bin/Vornel.ini" "$E2E_DIR/first.out" ||

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +85,48 @@ TEST(NoAllocation, TheCounterCounts) {
     if (part != 0) kept[static_cast<std::size_t>(part)] = std::make_unique<int>(part);
   };
   EXPECT_EQ(2, AllocationsOf([&] { pool.Run(job); }));
+}
+
+// Each block passes through a volatile, so that the compiler may not leave out a new and its
+// delete together.
+void* volatile seen = nullptr;
+
+// Every form of new is counted, so that a library that allocates with the nothrow or the aligned
+// one (GoogleTest's sort does) cannot slip past the tests above; each block goes back through the
+// form that matches it, which AddressSanitizer checks.
+TEST(NoAllocation, TheCounterCountsEveryFormOfNew) {
+  struct alignas(64) Lane {
+    double v[8];
+  };
+  auto aligned = [](const Lane* p) {
+    seen = const_cast<Lane*>(p);
+    return reinterpret_cast<std::uintptr_t>(p) % alignof(Lane);
+  };
+  const long counted = AllocationsOf([&] {
+    int* one = new int(1);
+    seen = one;
+    delete one;
+    int* three = new int[3];
+    seen = three;
+    delete[] three;
+    int* quietOne = new (std::nothrow) int(2);
+    seen = quietOne;
+    delete quietOne;
+    int* quietTwo = new (std::nothrow) int[2];
+    seen = quietTwo;
+    delete[] quietTwo;
+    Lane* lane = new Lane();
+    EXPECT_EQ(0U, aligned(lane));
+    delete lane;
+    Lane* lanes = new Lane[3];
+    EXPECT_EQ(0U, aligned(lanes));
+    delete[] lanes;
+    Lane* quiet = new (std::nothrow) Lane();
+    ASSERT_NE(nullptr, quiet);
+    EXPECT_EQ(0U, aligned(quiet));
+    delete quiet;
+  });
+  EXPECT_EQ(7, counted);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// Counts the allocations made through the global operator new, on every thread. A test program
-// that lists allocation_counter.cpp among its sources replaces operator new for the whole
-// program (under ThreadSanitizer it counts through the sanitizer allocator's hooks instead, and
-// malloc's blocks with operator new's); counting is off except inside AllocationsOf.
+// Counts the allocations made through the global operator new, every form of it (plain, array,
+// nothrow, aligned), on every thread. A test program that lists allocation_counter.cpp among its
+// sources replaces operator new and delete for the whole program (under ThreadSanitizer it
+// counts through the sanitizer allocator's hooks instead, and malloc's blocks with operator
+// new's); counting is off except inside AllocationsOf.
 
 #include <atomic>
 

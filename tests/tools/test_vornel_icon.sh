@@ -8,13 +8,22 @@ dir=$(mktemp -d /tmp/vornel-icon-test.XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# ihdr FILE: the width, height, bit depth and colour type in the PNG's header chunk.
+ihdr() {
+  [ "$(od -An -tx1 -j12 -N4 "$1" | tr -d ' ')" = 49484452 ] || { echo "no IHDR"; return; }
+  od -An -tu1 -j16 -N10 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8, $9, $10 }'
+}
 # alpha FILE X Y: the pixel's alpha, 0 to 255.
 alpha() { convert "$1" -alpha extract -crop "1x1+$2+$3" -format '%[fx:int(255*p{0,0}+0.5)]' info:; }
 
 for side in 16 37 256; do
   "$icon" "$side" "$dir/$side.png"
-  [ "$(identify -format '%w %h %[channels]' "$dir/$side.png")" = "$side $side srgba" ] ||
-    fail "$side: $(identify -format '%w x %h, %[channels]' "$dir/$side.png")"
+  # The PNG header itself says what the file is (8 bits a channel, colour type 6: red, green, blue
+  # and alpha), where ImageMagick's words for it differ from one version to the next.
+  [ "$(ihdr "$dir/$side.png")" = "$side $side 8 6" ] || fail "$side: width, height, depth, colour type: $(ihdr "$dir/$side.png")"
+  # ImageMagick 6 says "false", 7 "False".
+  [ "$(identify -format '%w %h %[opaque]' "$dir/$side.png" | tr A-Z a-z)" = "$side $side false" ] ||
+    fail "$side: as ImageMagick reads it: $(identify -format '%w x %h, %[channels], opaque %[opaque]' "$dir/$side.png")"
   [ "$(alpha "$dir/$side.png" 0 0)" -lt 32 ] || fail "$side: the corner is not clear"
   [ "$(alpha "$dir/$side.png" $((side / 2)) $((side / 2)))" = 255 ] || fail "$side: the middle is not opaque"
 done
