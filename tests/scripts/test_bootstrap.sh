@@ -22,14 +22,17 @@ STUB
 cat >"$work/bin/apt-get" <<'STUB'
 #!/bin/sh
 echo "apt-get $*" >>"$STUB/calls"
+echo "${DEBIAN_FRONTEND:-unset}" >>"$STUB/frontends"
 if [ "$1" = install ]; then
   for p; do case $p in install|-*) ;; *) echo "$p" >>"$STUB/installed" ;; esac; done
 fi
 STUB
+# As the real one does, it runs the command in a new environment: only what it is handed on
+# its command line gets through.
 cat >"$work/bin/sudo" <<'STUB'
 #!/bin/sh
-echo "sudo $1" >>"$STUB/calls"
-exec "$@"
+echo "sudo $*" >>"$STUB/calls"
+exec env -i PATH="$PATH" STUB="$STUB" "$@"
 STUB
 cat >"$work/bin/id" <<'STUB'
 #!/bin/sh
@@ -48,7 +51,9 @@ installed_by_last_call() { grep '^apt-get install' "$work/calls" | tail -n1 | tr
 
 # A normal user, nothing installed: the run set, through sudo, after an update.
 bootstrap 1000 run || fail "bootstrap run: $(cat "$work/out")"
-[ "$(grep -c '^sudo apt-get' "$work/calls")" = 2 ] || fail "not through sudo: $(cat "$work/calls")"
+[ "$(grep -c '^sudo .*apt-get' "$work/calls")" = 2 ] || fail "not through sudo: $(cat "$work/calls")"
+# Through sudo too, apt-get asks no questions (debconf would otherwise look for a terminal).
+[ "$(sort -u "$work/frontends")" = noninteractive ] || fail "apt-get ran with DEBIAN_FRONTEND $(sort -u "$work/frontends" | tr '\n' ' ')"
 grep -q '^apt-get update' "$work/calls" || fail "no apt-get update before the install"
 installed_by_last_call | sort >"$work/run"
 [ -s "$work/run" ] || fail "bootstrap run installed nothing"
@@ -80,6 +85,7 @@ uses=(
   wine wineserver wrestool x86_64-w64-mingw32-g++-posix clang++
   lintian man col stress-ng strace xrestop
   /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h /usr/include/benchmark/benchmark.h
+  /usr/lib/locale/de_DE.utf8
 )
 # Used by the tests too, but part of making the package, which the run set may well bring.
 shared=(dpkg-shlibdeps)
