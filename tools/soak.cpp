@@ -1,6 +1,7 @@
 // vornel-soak: at least a million headless frames of the real program over random settings
 // from the whole 16-bit range, checking after every frame that no stored float is NaN or
-// infinite, and between rounds that memory stays flat (Linux: /proc and glibc's allocator).
+// infinite, and between rounds that memory stays flat (Linux: /proc, and glibc's allocator
+// where there is one).
 // One run at a time: the cases share one set of worker threads, so two runs at once would race.
 
 #include <algorithm>
@@ -40,6 +41,12 @@ bool ParseValue(std::string_view text, long long& out) {
 std::string Megabytes(std::uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+std::string SettledText(const tools::SettledMemory& m) {
+  std::string text = Megabytes(m.Resident) + " resident";
+  if (m.HeapInUse) text += ", " + Megabytes(*m.HeapInUse) + " heap in use";
   return text;
 }
 
@@ -189,7 +196,7 @@ int main(int argc, char** argv) {
   const std::uint64_t startRss = tools::StatusBytes("VmRSS");
   std::vector<std::uint64_t> idleRss;
   // Settled sizes, after the same reference case, before the first round and after each one.
-  std::vector<std::uint64_t> settled{tools::SettledResidentBytes(folder.string(), workers)};
+  std::vector<tools::SettledMemory> settled{tools::Settle(folder.string(), workers)};
   // Held, so that only the memory check sees the planted leak, not LeakSanitizer.
   std::vector<std::vector<char>> planted;
 
@@ -198,9 +205,9 @@ int main(int argc, char** argv) {
     // Written, so that every page of it is resident.
     if (o.PlantLeak > 0) planted.emplace_back(static_cast<std::size_t>(o.PlantLeak), '\1');
     idleRss.push_back(tools::StatusBytes("VmRSS"));
-    settled.push_back(tools::SettledResidentBytes(folder.string(), workers));
+    settled.push_back(tools::Settle(folder.string(), workers));
     std::printf("round %d: %lld frames, %lld cases, resident %s, settled %s\n", round, totals.Frames,
-                totals.Cases, Megabytes(idleRss.back()).c_str(), Megabytes(settled.back()).c_str());
+                totals.Cases, Megabytes(idleRss.back()).c_str(), SettledText(settled.back()).c_str());
     std::fflush(stdout);
   }
   std::error_code ec;
@@ -217,11 +224,12 @@ int main(int argc, char** argv) {
   totals.Seen.Print();
 
   // The resident size between rounds is shown but not judged: it holds whatever the allocator
-  // kept after the largest case so far. The settled size is judged, start against end: a leak
-  // is still there at the end, whatever came and went in between.
+  // kept after the largest case so far, and when it gives that back differs between C
+  // libraries and their releases. The settled figures are judged, start against end: a leak is
+  // still held at the end, whatever came and went in between (tools/soak_memory.h).
   const bool flat = !tools::MemoryGrows(settled.front(), settled.back());
-  std::printf("memory %s (settled %s before the first round, %s after the last, %s allowed)\n",
-              flat ? "flat" : "GROWS between rounds", Megabytes(settled.front()).c_str(), Megabytes(settled.back()).c_str(),
+  std::printf("memory %s (settled %s before the first round, %s after the last, %s allowed on each)\n",
+              flat ? "flat" : "GROWS between rounds", SettledText(settled.front()).c_str(), SettledText(settled.back()).c_str(),
               Megabytes(tools::SettledGrowthTolerance).c_str());
   const bool enough = totals.Frames >= o.Frames;
   return totals.Poisoned == 0 && flat && enough ? 0 : 1;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -176,11 +177,16 @@ constexpr bool UnderASanitizer = false;
 constexpr bool UnderASanitizer = false;
 #endif
 
+// The planted leaks, where the measurement could read them, so that no compiler drops an
+// allocation that nothing reads.
+std::vector<std::vector<char>> WrittenLeak;
+std::unique_ptr<char[]> UnwrittenLeak;
+
 TEST(SoakMemory, AKeptHighWaterMarkIsNoGrowthButALeakIs) {
   if (UnderASanitizer) GTEST_SKIP() << "resident sizes mean nothing under a sanitizer's allocator";
   SoakFolder folder;
   core::ThreadPool workers(core::ThreadsForProcessors(0));
-  const std::uint64_t first = tools::SettledResidentBytes(folder.Path(), workers);
+  const tools::SettledMemory first = tools::Settle(folder.Path(), workers);
 
   // 3000 particles with trails of 8000 points, about 190 MB.
   tools::SoakCase huge;
@@ -190,31 +196,88 @@ TEST(SoakMemory, AKeptHighWaterMarkIsNoGrowthButALeakIs) {
   const tools::SoakResult r = tools::RunSoakCase(huge, folder.Path(), workers);
   ASSERT_EQ(r.Status, 0) << (r.Messages.empty() ? "" : r.Messages.back());
   ASSERT_EQ(r.Frames, 2);
-  // As much heap in blocks of a trail's size (64 KB, below the size that glibc maps on its own
-  // and unmaps at once), freed below a small block that stays, as anything the process keeps
-  // may: the allocator keeps the freed heap resident, as in the soak's rounds after its largest
-  // case, and the small cases after it do not bring it back.
-  std::vector<std::unique_ptr<char[]>> heap;
-  for (int i = 0; i < 3000; ++i) heap.push_back(std::make_unique<char[]>(64000));
-  const auto kept = std::make_unique<char[]>(64);
+  // Whether the allocator keeps that population resident once it is freed is its own affair
+  // (glibc 2.36 did, below a block that one of its caches held; 2.41 gives it back at once), so
+  // the kept heap is made here: blocks of a trail's size (64 KB, below the size that glibc maps
+  // on its own), each followed by a small one that stays, as anything the process keeps may.
+  // Freed, they lie between live blocks, where no trim of the heap's top reaches them: the
+  // allocator keeps them resident, as in the soak's rounds after its largest case, and the
+  // small cases after it do not bring them back.
+  std::vector<std::unique_ptr<char[]>> heap, kept;
+  for (int i = 0; i < 3000; ++i) {
+    heap.push_back(std::make_unique<char[]>(64000));
+    kept.push_back(std::make_unique<char[]>(64));
+  }
   heap.clear();
   tools::SoakCase small;
   small.S = Make({40, 8, 0, -1, 0, -1, 0, 0, 2, 2, 0});
   small.Frames = 50;
   for (int i = 0; i < 5; ++i) tools::RunSoakCase(small, folder.Path(), workers);
-  EXPECT_GT(tools::StatusBytes("VmRSS"), first + (100ull << 20))
-      << "the allocator gave the freed population back by itself: this no longer shows a kept heap";
+  EXPECT_GT(tools::StatusBytes("VmRSS"), first.Resident + (100ull << 20))
+      << "the allocator gave the freed heap back by itself: this no longer shows a kept heap";
 
-  const std::uint64_t afterHuge = tools::SettledResidentBytes(folder.Path(), workers);
-  EXPECT_FALSE(tools::MemoryGrows(first, afterHuge)) << first << " then " << afterHuge;
+  const tools::SettledMemory afterKept = tools::Settle(folder.Path(), workers);
+  EXPECT_FALSE(tools::MemoryGrows(first, afterKept)) << first.Resident << " then " << afterKept.Resident;
 
-  // A leak as a population never freed would be: heap blocks of trail size still in use.
-  std::vector<std::vector<char>> leaked;
-  for (std::uint64_t bytes = 0; bytes < 2 * tools::SettledGrowthTolerance; bytes += 32768) {
-    leaked.emplace_back(32768, '\1');
+  // Leaks as a population never freed would be: blocks still in use, written or not.
+  struct Leak {
+    const char* name;
+    bool written;
+  };
+  std::vector<Leak> leaks{{"blocks of trail size, written", true}};
+  // Without a heap figure (a C library other than glibc) only a resident leak can be seen.
+  if (tools::HeapInUseBytes()) leaks.push_back({"a block never written", false});
+  for (const Leak& leak : leaks) {
+    SCOPED_TRACE(leak.name);
+    const std::uint64_t bytes = 2 * tools::SettledGrowthTolerance;
+    const tools::SettledMemory before = tools::Settle(folder.Path(), workers);
+    if (leak.written) {
+      for (std::uint64_t held = 0; held < bytes; held += 32768) WrittenLeak.emplace_back(32768, '\1');
+    } else {
+      UnwrittenLeak.reset(new char[bytes]);
+    }
+    const tools::SettledMemory after = tools::Settle(folder.Path(), workers);
+    EXPECT_TRUE(tools::MemoryGrows(before, after)) << before.Resident << " then " << after.Resident;
+    // The page the allocator writes its header to is all of it that is resident: the heap in
+    // use is the figure that has to see it.
+    if (!leak.written) {
+      EXPECT_LT(after.Resident, before.Resident + tools::SettledGrowthTolerance);
+    }
+    WrittenLeak.clear();
+    UnwrittenLeak.reset();
   }
-  const std::uint64_t afterLeak = tools::SettledResidentBytes(folder.Path(), workers);
-  EXPECT_TRUE(tools::MemoryGrows(first, afterLeak)) << first << " then " << afterLeak;
+}
+
+// The figures in MiB, against a tolerance of 16.
+tools::SettledMemory Settled(std::uint64_t residentMiB, std::optional<std::uint64_t> heapMiB) {
+  tools::SettledMemory m;
+  m.Resident = residentMiB << 20;
+  if (heapMiB) m.HeapInUse = *heapMiB << 20;
+  return m;
+}
+
+TEST(SoakMemory, GrowthIsARiseOfEitherFigureBeyondTheTolerance) {
+  struct Row {
+    const char* name;
+    tools::SettledMemory first, last;
+    bool grows;
+  };
+  const Row rows[] = {
+      {"both flat", Settled(40, 10), Settled(40, 10), false},
+      {"resident up by the tolerance", Settled(40, 10), Settled(56, 10), false},
+      {"resident up by more", Settled(40, 10), Settled(57, 10), true},
+      {"heap up by the tolerance", Settled(40, 10), Settled(40, 26), false},
+      // A leak paged out or never written: only the heap figure rises.
+      {"heap up by more", Settled(40, 10), Settled(40, 27), true},
+      {"both fall", Settled(200, 150), Settled(40, 10), false},
+      // With no heap figure at one end the resident size alone decides; read as 0, a figure
+      // that appears at the end would be a rise of all the heap.
+      {"no heap figure at the start", Settled(40, std::nullopt), Settled(40, 100), false},
+      {"no heap figure at all, resident up", Settled(40, std::nullopt), Settled(57, std::nullopt), true},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(tools::MemoryGrows(row.first, row.last), row.grows) << row.name;
+  }
 }
 
 }  // namespace
