@@ -83,7 +83,7 @@ uses=(
   Xvfb xdotool xdpyinfo xwininfo xprop xrandr import convert compare
   xscreensaver xscreensaver-command xscreensaver-settings /usr/libexec/xscreensaver/attraction openbox
   wine wineserver wrestool x86_64-w64-mingw32-g++-posix clang++
-  lintian man col stress-ng strace xrestop
+  lintian man col stress-ng strace xrestop debootstrap
   /usr/include/gtest/gtest.h /usr/include/gmock/gmock.h /usr/include/benchmark/benchmark.h
   /usr/lib/locale/de_DE.utf8
 )
@@ -92,7 +92,7 @@ shared=(dpkg-shlibdeps)
 declare -A test_only
 for use in "${uses[@]}"; do test_only[$use]=1; done
 sources=$(find "$root/tests" "$root/bench" "$root/scripts" -type f \( -name '*.sh' -o -name '*.cmake' -o -name CMakeLists.txt -o -name '*.cpp' \) ! -path '*/corpus/*')
-sources+=" $root/scripts/test $root/scripts/build-windows $root/CMakeLists.txt"
+sources+=" $root/scripts/test $root/scripts/build-windows $root/scripts/try-fresh-debian $root/CMakeLists.txt"
 # The packages that a set brings: its own and their dependencies, two levels down, from one
 # listing of every installed package's dependencies.
 dpkg-query -W -f='${Package} ${Depends}, ${Pre-Depends}\n' >"$work/depends"
