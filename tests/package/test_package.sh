@@ -89,12 +89,15 @@ grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$(readelf -dW "$program")" |
 # Every library the program needs comes from a package that it depends on.
 depends=$(dpkg-deb -f "$deb" Depends)
 [ "$(dpkg-deb -f "$deb" Suggests)" = xscreensaver ] || fail "Suggests: $(dpkg-deb -f "$deb" Suggests)"
-for lib in $(readelf -d "$usr/libexec/xscreensaver/vornel" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  # No early exit in the readers of these pipes: the writer would die of SIGPIPE, which
-  # pipefail turns into a failure.
-  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64/ && !p { p = $NF } END { print p }')
+# Where each one is found, as ldd asks the dynamic loader itself: not from ldconfig's list of its
+# cache, as ldconfig is in /sbin, which a normal user's PATH lacks.
+loaded=$(env -u LD_LIBRARY_PATH -u LD_PRELOAD ldd "$program") || fail "ldd cannot read the program: $loaded"
+for lib in $(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  path=$(awk -v l="$lib" '$1 == l && $2 == "=>" && $3 ~ /^\// && !p { p = $3 } END { print p }' <<<"$loaded")
   [ -n "$path" ] || fail "cannot find $lib"
-  # dpkg knows a file by the path its package gave, which may be the one behind a link.
+  # dpkg knows a file by the path its package gave, which may be the one behind a link. No early
+  # exit in the readers of these pipes: the writer would die of SIGPIPE, which pipefail turns
+  # into a failure.
   owner=$(dpkg -S "$path" 2>/dev/null | sed -n '1s/:.*//p') ||
     owner=$(dpkg -S "$(readlink -f "$path")" | sed -n '1s/:.*//p')
   sed -E 's/ *\([^)]*\)//g; s/ *\| */\n/g; s/, */\n/g' <<<"$depends" | grep -Fx "$owner" >/dev/null ||
