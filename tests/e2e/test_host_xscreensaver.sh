@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Under the real XScreenSaver daemon, running the copy that "cmake --install" puts in a folder
 # its user cannot write (or the package's, when VORNEL_INSTALLED_PREFIX names the prefix its
-# files are in, e.g. /usr), with the command that the installed vornel.xml gives: activating the
-# screen saver starts it in the daemon's window and shows the particles of the panel's defaults
+# files are in, e.g. /usr), with the command that the installed vornel.xml gives (its program
+# named by its full path, whatever copy the daemon's own hacks' folder holds): activating the
+# screen saver starts that copy in the daemon's window and shows the particles of the panel's defaults
 # (not the one particle of the user's settings file), deactivating it ends the process.
 source "$E2E_LIB"
 command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (scripts/bootstrap installs it)"
@@ -31,6 +32,13 @@ name=$(sed -n 's/.*<screensaver name="\([^"]*\)".*/\1/p' "$xml")
 args=$(sed -n 's/.*<command arg="\([^"]*\)".*/\1/p' "$xml")
 command="$name $args"
 [ "$command" = "vornel --root" ] || fail "vornel.xml gives the command '$command'"
+# The daemon puts its own hacks' folder first in the hacks' PATH, so the bare name runs whatever
+# copy is installed there: only the package's own copy in that folder is started by name, any
+# other by its full path, which the daemon runs as it is.
+daemon_hacks=/usr/libexec/xscreensaver
+if [ "$hacks" != "$daemon_hacks" ]; then
+  command="$hacks/$command"
+fi
 mkdir -p "$install/home/.config/vornel" "$install/run"
 chmod -R a+rX "$install"
 chmod 700 "$install/run"
@@ -43,14 +51,12 @@ x11_settings "$install/home/.config/vornel/Vornel.ini" 0 0 -1 0 0 0 0 0 0 1 0
 xscreensaver_config "$install/home/.xscreensaver" "$command"
 [ "$user_id" = "$(id -u)" ] || chown -R nobody:nogroup "$install/home" "$install/run"
 
-# The daemon puts its own hacks' folder (/usr/libexec/xscreensaver) first in the hacks' PATH;
-# this installation's folder stands in for it.
+# as_daemon_user COMMAND...: runs COMMAND as the daemon's user, with its home and lock folder.
 # started_as_daemon_user COMMAND... &: the same in the background, where the process whose id is
 # $! becomes COMMAND itself, so that the clean-up ends the daemon even when a check fails.
 as_daemon_user() { (started_as_daemon_user "$@"); }
 started_as_daemon_user() {
-  exec "${as_user[@]}" env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
-    PATH="$hacks:$PATH" "$@"
+  exec "${as_user[@]}" env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" "$@"
 }
 
 # The daemon itself is the process in $! (see started_as_daemon_user), so that the clean-up ends it.
@@ -61,13 +67,12 @@ answers() { as_daemon_user xscreensaver-command -time >/dev/null 2>&1; }
 x11_wait_for daemon "$X11_WINDOW_SECONDS" answers ||
   fail "the daemon does not answer: $(tail -n5 "$E2E_DIR/xscreensaver.log")"
 
-# This test's copy only: its program, started by its daemon. The same user may run other tests'
-# savers and daemons meanwhile, and while the package is installed another daemon, which puts
-# /usr/libexec/xscreensaver first in its hacks' PATH, starts the same program.
+# The saver that this test's daemon started, whichever copy of the program it is: the same user
+# may run other tests' savers and daemons meanwhile, whose copies the ancestry leaves out, so that
+# a wrong copy started by this daemon is found and named, not waited for in vain.
 saver_pid() {
   local p a
   for p in $(pgrep -u "$user_id" -x vornel || true); do
-    [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$hacks/vornel" ] || continue
     a=$p
     while [ -n "$a" ] && [ "$a" -gt 1 ]; do
       [ "$a" = "$daemon_pid" ] && { echo "$p"; return 0; }
@@ -84,7 +89,9 @@ x11_wait_for daemon "$X11_WINDOW_SECONDS" started ||
   fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log")
 --- the processes of user $user_id:
 $(ps -u "$user_id" -o pid,ppid,stat,etime,wchan:20,args 2>&1)"
-[ "$(readlink "/proc/$pid/exe")" = "$hacks/vornel" ] || fail "the daemon started $(readlink "/proc/$pid/exe")"
+exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || true
+[ "$exe" = "$hacks/vornel" ] ||
+  fail "the daemon started ${exe:-a process that ended}, not $hacks/vornel, for '$command'"
 tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' ||
   fail "the daemon gave the saver no window"
 # A single particle (what the settings file holds) would light a few pixels; the defaults'

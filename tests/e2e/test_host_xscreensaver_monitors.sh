@@ -28,9 +28,9 @@ chmod 644 "$E2E_DIR/Vornel.ini"
 home=$E2E_DIR/home
 mkdir -p "$home" "$E2E_DIR/userrun"
 chmod 700 "$E2E_DIR/userrun"
-xscreensaver_config "$home/.xscreensaver" "$E2E_DIR/vornel --root"
 # The program's full path: the daemon puts its own hacks' folder first in the hacks' PATH, where
 # an installed copy may be.
+xscreensaver_config "$home/.xscreensaver" "$E2E_DIR/vornel --root"
 [ "$user_id" = "$(id -u)" ] || chown -R nobody:nogroup "$home" "$E2E_DIR/userrun"
 
 # Everything of the daemon's user shares one runtime folder, and with it the instance locks. A
@@ -79,7 +79,9 @@ activate() {
   "${as_daemon_user[@]}" xscreensaver-command -activate >/dev/null
   pids="" left=0 right=0
   x11_wait_for daemon "$X11_WINDOW_SECONDS" two_copies ||
-    fail "$1: not two copies but: $pids; $(tail -n5 "$E2E_DIR/xscreensaver.log")"
+    fail "$1: not two copies but: $pids; $(tail -n5 "$E2E_DIR/xscreensaver.log")
+--- the user's copies of the program, wherever they are:
+$(for pid in $(pgrep -u "$user_id" -x vornel || true); do echo "$pid $(readlink "/proc/$pid/exe" 2>/dev/null)"; done)"
   local windows
   windows=$(for pid in $pids; do tr '\0' '\n' <"/proc/$pid/environ" | grep '^XSCREENSAVER_WINDOW='; done | sort -u | wc -l)
   [ "$windows" = 2 ] || fail "$1: the two copies share a window"

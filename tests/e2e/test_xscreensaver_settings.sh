@@ -5,10 +5,12 @@
 # at those defaults, and controls changed there reach ~/.xscreensaver and the command line of
 # the saver that the daemon starts.
 #
-# XScreenSaver reads the hacks' descriptions from /usr/share/xscreensaver/config only. So that
-# no other test or user sees a Vornel there, that folder is replaced, for the settings program
-# and the daemon alone, by a copy with this build's file in it (a private mount namespace,
-# which needs root). Both then run as "nobody": they refuse to run as root.
+# XScreenSaver reads the hacks' descriptions from /usr/share/xscreensaver/config only, and runs
+# a hack named "vornel" from /usr/libexec/xscreensaver first, where the package puts its copy.
+# So that no other test or user sees this build's files there, and the settings program and the
+# daemon run this build's copy whatever is installed, both folders are replaced for those two
+# alone (a private mount namespace, which needs root). Both then run as "nobody": they refuse to
+# run as root.
 source "$E2E_LIB"
 command -v xscreensaver-settings >/dev/null || fail "xscreensaver-settings is not installed (scripts/bootstrap installs it)"
 if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
@@ -32,19 +34,32 @@ cp "$install/usr/share/xscreensaver/config/vornel.xml" "$config/"
 # nothing; the old file is kept as the backup.
 xscreensaver_config "$install/home/.xscreensaver" "maze --root"
 cp "$install/home/.xscreensaver" "$E2E_DIR/before"
+# The hacks' folder that the two put first in their PATH, as links: "vornel" to this build's
+# copy, every other name to the host's hack, through a mount of the host's folder at a place of
+# the test's own (in the namespace, links into the folder itself would find the links).
+daemon_hacks=/usr/libexec/xscreensaver
+[ -d "$daemon_hacks" ] || fail "no $daemon_hacks, where XScreenSaver's hacks are"
+own_hacks=$install/hacks
+host_hacks=$install/host-hacks
+mkdir -p "$own_hacks" "$host_hacks"
+others=()
+for f in "$daemon_hacks"/*; do
+  case ${f##*/} in vornel | vornel.*) ;; *) others+=("$host_hacks/${f##*/}") ;; esac
+done
+ln -s "${others[@]}" "$hacks/vornel" "$own_hacks/"
 chmod -R a+rX "$install"
 chmod 700 "$install/run"
 chown -R nobody:nogroup "$install/home" "$install/run"
 
-# as_nobody COMMAND...: in a mount namespace of its own where the config folder is the copy.
-# started_as_nobody COMMAND... &: the same, in the background, where the process whose id is $!
-# becomes COMMAND itself (so that it is what the clean-up ends).
+# as_nobody COMMAND...: in a mount namespace of its own where the config and hacks' folders are
+# the test's. started_as_nobody COMMAND... &: the same, in the background, where the process
+# whose id is $! becomes COMMAND itself (so that it is what the clean-up ends).
 as_nobody() { (started_as_nobody "$@"); }
 started_as_nobody() {
-  exec unshare -m --propagation private sh -c 'mount --bind "$1" /usr/share/xscreensaver/config && shift && exec "$@"' \
-    sh "$config" setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" \
-    PATH="$hacks:$PATH" "$@"
+  exec unshare -m --propagation private sh -c 'mount --bind "$1" /usr/share/xscreensaver/config &&
+      mount --bind "$4" "$2" && mount --bind "$3" "$4" && shift 4 && exec "$@"' \
+    sh "$config" "$host_hacks" "$own_hacks" "$daemon_hacks" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" "$@"
 }
 
 add_to() { as_nobody "$install/usr/bin/vornel-config" --add-to-xscreensaver; }
@@ -88,6 +103,19 @@ preview_lit=0
 previewed() { preview_lit=$(lit "$1" 660x370+485+112); [ "$preview_lit" -ge 1500 ]; }
 x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/main.png" previewed "$E2E_DIR/main.png" ||
   fail "the preview shows $preview_lit lit pixels"
+# own_copy PID: the process runs this build's copy (the same file: the name that /proc gives
+# for a program started in another mount namespace need not be the one seen here); else says
+# which program it runs.
+own_copy() {
+  [ "/proc/$1/exe" -ef "$hacks/vornel" ] && return 0
+  readlink "/proc/$1/exe" 2>/dev/null || echo "a process that ended"
+  return 1
+}
+preview=$(pgrep -P "$settings_pid" -x vornel || true)
+[ -n "$preview" ] || fail "no preview among the settings program's processes: $(ps --ppid "$settings_pid" -o pid,args 2>&1)"
+for p in $preview; do
+  ran=$(own_copy "$p") || fail "the preview runs $ran, not $hacks/vornel"
+done
 
 # Vornel's settings page, from the main window's "Settings..." button. Without a window manager
 # it opens beside the main window, off this screen, and is moved onto it.
@@ -113,32 +141,77 @@ controls=$(lit "$E2E_DIR/page.png" 560x230+620+530)
 # A copy for a person to look at.
 cp "$E2E_DIR/page.png" "$E2E_BIN/../xscreensaver-settings-page.png" 2>/dev/null || true
 
-# colour FILE X Y: "R G B" of a point of the page (page coordinates).
-colour() { e2e_pixel "$1" $((600 + $2)) $((500 + $3)); }
-ticked() { read -r r g b <<<"$(colour "$@")"; [ $((b - r)) -gt 60 ]; }
-# The controls at the table's defaults: Trails and Collisions ticked, Line up and Show frame
-# rate clear; the sliders, spin buttons and the edge menu are there with their text.
-ticked "$E2E_DIR/page.png" 42 177 || fail "Trails is not shown ticked: $(colour "$E2E_DIR/page.png" 42 177)"
-ticked "$E2E_DIR/page.png" 111 177 || fail "Collisions is not shown ticked"
-! ticked "$E2E_DIR/page.png" 210 177 || fail "Line up is shown ticked"
-! ticked "$E2E_DIR/page.png" 37 245 || fail "Show frame rate is shown ticked"
-
-# wait_ticked X Y STATE: waits until the page's point at X Y is ticked ("yes") or not ("no"),
-# as a check box or a highlighted menu row shows it.
-wait_ticked() { x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/changed.png" ticked_is "$@"; }
-ticked_is() {
-  if ticked "$E2E_DIR/changed.png" "$1" "$2"; then [ "$3" = yes ]; else [ "$3" = no ]; fi
+# The controls' states are read off the screen without knowing a theme's pixels (GTK's own
+# theme draws a tick differently from one release to the next): a check box is taken to be
+# ticked when it looks more like the Show frame rate box after a click ticked it than like the
+# same box before. That those two are ticked and clear shows in the saved command below (--fps).
+# page_square FILE X Y SIZE OUT: the square of that size round a point of the page (page
+# coordinates) in FILE, into OUT.
+page_square() {
+  convert "$1" -crop "$4x$4+$((600 + $2 - $4 / 2))+$((500 + $3 - $4 / 2))" +repage "$5"
 }
+# box_distance FILE X Y REF RX RY: how unlike the check box round X Y in FILE is to the one round
+# RX RY in REF (0: the same pixels, 1: opposite ones), REF's box moved to where it fits best: two
+# controls' boxes do not lie alike on the pixel grid.
+box_distance() {
+  page_square "$1" "$2" "$3" 20 "$E2E_DIR/box.png"
+  page_square "$4" "$5" "$6" 12 "$E2E_DIR/ref.png"
+  compare -metric RMSE -dissimilarity-threshold 1 -subimage-search "$E2E_DIR/box.png" "$E2E_DIR/ref.png" null: 2>&1 |
+    sed -nE 's/.*\(([0-9.e+-]+)\).*/\1/p' || true
+}
+fps="37 245"
+# shown_ticked FILE X Y: the check box round X Y in FILE looks ticked (see above).
+shown_ticked() {
+  local to_ticked to_clear
+  to_ticked=$(box_distance "$1" "$2" "$3" "$E2E_DIR/fps-ticked.png" $fps)
+  to_clear=$(box_distance "$1" "$2" "$3" "$E2E_DIR/page.png" $fps)
+  [ -n "$to_ticked" ] && [ -n "$to_clear" ] || fail "cannot compare the check box at $2 $3: '$to_ticked' '$to_clear'"
+  awk -v t="$to_ticked" -v c="$to_clear" 'BEGIN { exit !(t < c) }'
+}
+# square_differs A B X Y SIZE: the square round that point of the page differs between the shots.
+square_differs() {
+  page_square "$1" "$3" "$4" "$5" "$E2E_DIR/square-a.png"
+  page_square "$2" "$3" "$4" "$5" "$E2E_DIR/square-b.png"
+  x11_differs "$E2E_DIR/square-a.png" "$E2E_DIR/square-b.png"
+}
+
+# Show frame rate, clicked with the pointer then taken off the page (a box under it is drawn
+# lit): its box changes, and GTK animates the change, so it counts once two shots a second apart
+# show the same box.
+xdotool mousemove --window "$page" $fps click 1
+xdotool mousemove 1279 1023
+fps_changed() {
+  x11_shot "$E2E_DIR/fps-before.png"
+  sleep 1
+  x11_shot "$E2E_DIR/fps-ticked.png"
+  square_differs "$E2E_DIR/page.png" "$E2E_DIR/fps-ticked.png" $fps 20 &&
+    ! square_differs "$E2E_DIR/fps-before.png" "$E2E_DIR/fps-ticked.png" $fps 20
+}
+x11_wait_for draw "$X11_DRAW_SECONDS" fps_changed || fail "the Show frame rate box did not change when clicked"
+# The controls at the table's defaults: Trails and Collisions ticked, Line up (and, before its
+# click, Show frame rate) clear; the sliders, spin buttons and the edge menu are there with
+# their text.
+shown_ticked "$E2E_DIR/page.png" 42 177 || fail "Trails is not shown ticked"
+shown_ticked "$E2E_DIR/page.png" 111 177 || fail "Collisions is not shown ticked"
+! shown_ticked "$E2E_DIR/page.png" 210 177 || fail "Line up is shown ticked"
+# Only the clicked box changed.
+for box in "42 177" "111 177" "210 177"; do
+  ! square_differs "$E2E_DIR/page.png" "$E2E_DIR/fps-ticked.png" $box 20 || fail "the click on Show frame rate changed the box at $box"
+done
+
 # Changes: the particle slider's trough, a collision phase more, "Bounce off the edges" from the
-# edge menu (once it has opened, with the current mode highlighted), the frame rate; then Save.
+# edge menu (once its rows cover what lay below the menu's button; it has closed once that shows
+# again as it was); then Save.
+below_menu="130 282"
 xdotool mousemove --window "$page" 200 82 click 1
 xdotool mousemove --window "$page" 557 61 click 1
 xdotool mousemove --window "$page" 160 209 click 1
-wait_ticked 160 211 yes || fail "the edge menu did not open"
+menu_is() {
+  if square_differs "$E2E_DIR/page.png" "$E2E_DIR/menu.png" $below_menu 40; then [ "$1" = open ]; else [ "$1" = closed ]; fi
+}
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/menu.png" menu_is open || fail "the edge menu did not open"
 xdotool mousemove --window "$page" 106 241 click 1
-wait_ticked 160 211 no || fail "the edge menu did not close"
-xdotool mousemove --window "$page" 37 245 click 1
-wait_ticked 37 245 yes || fail "Show frame rate did not tick"
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/menu.png" menu_is closed || fail "the edge menu did not close"
 xdotool mousemove --window "$page" 548 462 click 1
 
 # The command in ~/.xscreensaver, its continuation lines joined.
@@ -171,10 +244,10 @@ as_nobody xscreensaver-command -activate >/dev/null
 pid=
 started() {
   pid=$(sed -n 's/.* forked "vornel.*" in pid \([0-9]*\) .*/\1/p' "$E2E_DIR/xscreensaver.log" | tail -n1)
-  [ -n "$pid" ] && [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$hacks/vornel" ]
+  [ -n "$pid" ] && own_copy "$pid" >/dev/null
 }
 x11_wait_for daemon "$X11_WINDOW_SECONDS" started ||
-  fail "the daemon did not start the saver: $(tail -n5 "$E2E_DIR/xscreensaver.log"); pid ${pid:-none} runs $(readlink "/proc/${pid:-0}/exe" 2>/dev/null)"
+  fail "the daemon did not start this build's copy: $(tail -n5 "$E2E_DIR/xscreensaver.log"); pid ${pid:-none} runs $(own_copy "${pid:-0}")"
 args=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ $//') || true
 [ "$args" = "$saved" ] || fail "the daemon ran '$args', not '$saved'"
 tr '\0' '\n' <"/proc/$pid/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' || fail "the daemon gave the saver no window"
