@@ -8,6 +8,7 @@ windows=${2:?}
 W32_WINE_DIR=${W32_WINE_DIR:?}
 export WINEDEBUG=-all WINEPREFIX
 source "$(dirname "$0")/prefix.sh"
+source "$(dirname "$0")/wine_env.sh"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vornel-probe.XXXXXX")
 WINEPREFIX=$(w32_prefix_copy "$W32_WINE_DIR/template")
 trap 'wineserver -k 2>/dev/null || true; w32_prefix_remove "$WINEPREFIX"; rm -rf "$dir"' EXIT

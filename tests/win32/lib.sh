@@ -8,6 +8,7 @@ set -euo pipefail
 # The helpers that both end-to-end libraries share; a Wine program's window takes longer.
 source "$(dirname "${BASH_SOURCE[0]}")/../x11/lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wine_env.sh"
 X11_WINDOW_SECONDS=60
 
 W32_SCR=${W32_SCR:?W32_SCR must name Vornel.scr}
@@ -62,6 +63,20 @@ w32_launch() {
   wine "$APP_DIR/Vornel.scr" "$@" >>"$E2E_DIR/vornel.out" 2>&1 &
   E2E_PID=$!
   W32_PIDS+=("$E2E_PID")
+}
+
+# x11_wait_window TITLE_REGEX [SECONDS], as the shared one, but a test fails at once when the
+# program launched last (E2E_PID) has ended with no such window: one that Wine could not start
+# (a path it cannot decode, a missing DLL) ends within a second, and its window never comes.
+x11_wait_window() {
+  x11_wait_for window "${2:-$X11_WINDOW_SECONDS}" w32_window_while_running "$1"
+}
+w32_window_while_running() {
+  x11_visible_window "$1" && return 0
+  if [ -n "${E2E_PID:-}" ] && ! kill -0 "$E2E_PID" 2>/dev/null; then
+    fail "the program ended before a window titled $1 appeared"
+  fi
+  return 1
 }
 
 # w32_spy VERB TITLE: what the spy reports (see spy.cpp).

@@ -145,6 +145,10 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: vornel-spy windows|controls|focus|cursor|monitors TITLE\n");
     return 2;
   }
+  // In the pixels that a person sees, as the tests compare them: a process unaware of the DPI is
+  // given every other window's rectangles scaled to 96 dots per inch (as Windows does, Wine 10
+  // does too, Wine 8 did not), which at 120 would hide the very scaling a test looks for.
+  SetProcessDPIAware();
   const std::wstring verb = argv[1];
   const std::wstring title = argv[2];
   int rc = 2;

@@ -19,7 +19,15 @@ wineserver -w
 wineserver -p 30
 monitors=$(w32_spy monitors -)
 if [ "$(wc -l <<<"$monitors")" != 2 ]; then
-  echo "Wine reports not two monitors but: $monitors"
+  echo "skipped: Wine reports not two monitors but: $monitors"
+  exit 77
+fi
+# Wine 10 reads the two Xinerama heads too, but places every monitor of an adapter at that
+# adapter's mode, and without RandR it knows one adapter: the primary's size at the origin. As
+# Xvfb offers RandR a single output, no layout of Xvfb's gets two monitors side by side from it.
+{ read -r first; read -r second; } <<<"$monitors"
+if [ "${first% primary=*}" = "${second% primary=*}" ]; then
+  echo "skipped: $(wine --version 2>/dev/null) puts both monitors at one place (an adapter's mode): $monitors"
   exit 77
 fi
 [ "$monitors" = $'rect=0,0,800,600 primary=1\nrect=-800,0,0,600 primary=0' ] ||
