@@ -11,12 +11,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vornel-build-status.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-mkdir -p "$work/bin" "$work/src/tests/fuzz"
-cp -r "$root/scripts" "$work/src/"
-cat >"$work/src/scripts/start" <<'STUB'
-#!/bin/sh
-echo "start $*" >>"$STUB/calls"
-STUB
+source "$(dirname "${BASH_SOURCE[0]}")/stubs.sh"
+stub_scripts "$work" "$root"
 # The configure writes the cache that scripts/package reads the build type from; the build
 # prints a progress line and, when BUILD_FAILS is set, a compiler's error, and fails as ninja does.
 cat >"$work/bin/cmake" <<'STUB'
@@ -53,11 +49,7 @@ cat >"$work/bin/clang++" <<'STUB'
 #!/bin/sh
 exit 0
 STUB
-cat >"$work/bin/dpkg-query" <<'STUB'
-#!/bin/sh
-printf 'install ok installed'
-STUB
-chmod +x "$work/bin"/* "$work/src/scripts/start"
+chmod +x "$work/bin"/*
 
 # run EXPECTED SCRIPT ARGS...: runs the script with the stubs; fails the test unless its status
 # is EXPECTED (0, or "non-zero").

@@ -8,21 +8,13 @@ work=$(mktemp -d /tmp/vornel-jobs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-mkdir -p "$work/bin" "$work/src"
-cp -r "$root/scripts" "$work/src/"
-cat >"$work/src/scripts/start" <<'STUB'
-#!/bin/sh
-echo "start $*" >>"$STUB/calls"
-STUB
+source "$(dirname "${BASH_SOURCE[0]}")/stubs.sh"
+stub_scripts "$work" "$root"
 cat >"$work/bin/cmake" <<'STUB'
 #!/bin/sh
 echo "cmake $*" >>"$STUB/calls"
 STUB
-cat >"$work/bin/dpkg-query" <<'STUB'
-#!/bin/sh
-printf 'install ok installed'
-STUB
-chmod +x "$work/bin"/* "$work/src/scripts/start"
+chmod +x "$work/bin/cmake"
 
 # jobs_of SCRIPT...: runs it with the stubs; prints the -j value of every "cmake --build".
 jobs_of() {
