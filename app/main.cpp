@@ -108,6 +108,13 @@ Mode DispatchMode(const std::string& command) {
   return Mode::Run;
 }
 
+Mode ChooseMode(const std::string& command, const std::vector<std::string>& arguments) {
+  // The host's switches ("/s", "/c", "-c", "/p 42") are none of the options, so they keep their
+  // meaning; "-count 5", not one of them either, keeps the dispatch on its second character.
+  if (!arguments.empty() && settings::IsProgramOption(arguments.front())) return Mode::Run;
+  return DispatchMode(command);
+}
+
 std::string PreviewText(const std::string& command) {
   return command.size() >= 3 ? command.substr(2) : std::string();
 }
@@ -119,7 +126,7 @@ void Main(platform::Services& rt, const MainOptions& options) {
   // its old meaning whatever follows. They are read once, before the instance check, so that a
   // mistyped option is reported even while another copy runs.
   settings::CommandLineSettings commandLine;
-  if (DispatchMode(rt.Command()) == Mode::Run) {
+  if (ChooseMode(rt.Command(), options.Arguments) == Mode::Run) {
     settings::ParsedCommandLine parsed = settings::ParseCommandLine(options.Arguments);
     if (parsed.Error) {
       rt.CommandLineError(*parsed.Error);
@@ -136,7 +143,7 @@ void Main(platform::Services& rt, const MainOptions& options) {
   // The threads follow the processors that the process may use, not the machine's: threads
   // beyond them take turns on the same processors, and their spinning waits for one another
   // then cost more than the sharing saves. Counted once, before the first run.
-  const int processors = DispatchMode(rt.Command()) == Mode::Run ? rt.Processors() : 0;
+  const int processors = ChooseMode(rt.Command(), options.Arguments) == Mode::Run ? rt.Processors() : 0;
   // Started when the first run's population is in place, not before: a second instance, the
   // dialog and the preview start none.
   std::optional<core::ThreadPool> ownWorkers;
@@ -144,7 +151,7 @@ void Main(platform::Services& rt, const MainOptions& options) {
   for (;;) {
     if (rt.PrevInstance()) platform::EndProgram(rt, 0);
     const std::string command = rt.Command();
-    const Mode mode = DispatchMode(command);
+    const Mode mode = ChooseMode(command, options.Arguments);
     // Under XScreenSaver the panel's defaults replace every field, so the file is neither
     // chosen (which may make it or its folder) nor read: a file that cannot be used would only
     // end the hack with a box in the host's window, for settings that would not be used.

@@ -42,6 +42,11 @@ struct MainOptions {
 enum class Mode { Preview, Configure, Run };
 Mode DispatchMode(const std::string& command);
 
+/// The mode of a start: the saver when the first argument is one of its own options, whatever
+/// its second character ("-particles 800", "-collisions", "-help"), else DispatchMode of the
+/// command string. A backend that passes no arguments (Windows) dispatches as before.
+Mode ChooseMode(const std::string& command, const std::vector<std::string>& arguments);
+
 /// The preview box's text: the argument string from its third character.
 std::string PreviewText(const std::string& command);
 

@@ -17,7 +17,24 @@ std::string Quoted(std::string_view text) {
   return out;
 }
 
+// The two-dash spelling of an argument that names one of the program's options, with either
+// spelling and with or without "=value"; nothing for anything else.
+std::optional<std::string> LongName(std::string_view arg) {
+  std::string_view name = arg.substr(0, arg.find('='));
+  if (name.size() < 2 || name[0] != '-') return std::nullopt;
+  std::string spelled(name);
+  // XScreenSaver's hacks take their options with one dash; each has one meaning either way.
+  if (name[1] != '-') spelled.insert(0, "-");
+  if (FindOption(spelled) != nullptr) return spelled;
+  for (const std::string_view other : {"--root", "--window-id", "--help", "--version"}) {
+    if (spelled == other) return spelled;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool IsProgramOption(std::string_view arg) { return LongName(arg).has_value(); }
 
 ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
   ParsedCommandLine result;
@@ -27,9 +44,10 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    const std::optional<std::string> known = LongName(arg);
     // The host's own options (XScreenSaver's hacks take both spellings); the window id is read
     // by the backend, so only its place is kept here.
-    if (arg == "--window-id" || arg == "-window-id") {
+    if (known == "--window-id" && arg.find('=') == std::string::npos) {
       // Checked here, not only where the window is looked up: a host that passes a bad id must
       // hear of it, not find a full-screen window of the saver's own over its desktop.
       if (i + 1 >= args.size()) return fail(arg + " needs a window id");
@@ -39,11 +57,15 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
       ++i;
       continue;
     }
-    if (arg == "--help" || arg == "--version") {
-      (arg == "--help" ? result.Help : result.Version) = true;
+    if ((known == "--help" || known == "--version") && arg.find('=') == std::string::npos) {
+      (known == "--help" ? result.Help : result.Version) = true;
       return result;
     }
-    if (arg.size() < 2 || arg[0] != '-' || arg[1] != '-' || arg == "--root") continue;
+    if (known == "--root" && arg.find('=') == std::string::npos) continue;
+    // Anything else with one dash that is not ours ("-geometry", "/s", a preview's text) may be
+    // a host's and is passed over; with two dashes it can only be a mistake.
+    const bool twoDashes = arg.size() >= 2 && arg[0] == '-' && arg[1] == '-';
+    if (!known && !twoDashes) continue;
 
     std::string_view name = arg;
     std::optional<std::string> inlineValue;
@@ -51,8 +73,13 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
       inlineValue = std::string(name.substr(equals + 1));
       name = name.substr(0, equals);
     }
-    const OptionSpec* o = FindOption(name);
-    if (o == nullptr) return fail("unknown option " + Quoted(arg));
+    const OptionSpec* o = known ? FindOption(*known) : nullptr;
+    if (o == nullptr) {
+      // The backend reads the window id only as the next argument.
+      if (known == "--window-id") return fail(std::string(name) + " needs a window id as the next argument");
+      if (known) return fail(std::string(name) + " takes no value");
+      return fail("unknown option " + Quoted(arg));
+    }
 
     if (!TakesNumber(o->Kind)) {
       if (inlineValue) return fail(std::string(name) + " takes no value");
@@ -72,9 +99,13 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
     }
     const bool isCount = o->Kind == K::Count;
     const auto value = isCount ? CountFromText(text) : PhasesFromText(text);
-    if (!value) {
-      return fail(std::string(name) + " needs a whole number from " + std::string(BoxRangeText(isCount)) +
-                  ", not " + Quoted(text));
+    // The number as the user means it: a count field holds one less. Outside the panel's range
+    // a run is useless (an endless pulse below 2 particles, a slide show far above 2000), and
+    // whoever typed it is there to hear so; the settings file still takes every value.
+    const int typed = value ? *value + (isCount ? 1 : 0) : 0;
+    if (!value || typed < o->Low || typed > o->High) {
+      return fail(std::string(name) + " needs a whole number from " + std::to_string(o->Low) + " to " +
+                  std::to_string(o->High) + ", not " + Quoted(text));
     }
     result.Options.Assignments.emplace_back(o->Target, *value);
   }
@@ -110,7 +141,8 @@ std::string UsageText(std::string_view settingsPlaces) {
   std::string text =
       "usage: vornel [/s | /c | /p TEXT] [-root | -window-id ID] [OPTIONS]\n"
       "\n"
-      "Modes (the second character of the arguments, joined with blanks, decides):\n"
+      "Modes (the second character of the arguments, joined with blanks, decides, unless the\n"
+      "first argument is one of the options below):\n"
       "  /s, no argument, options    the saver; in a window of its own a click ends it\n"
       "  /c, -c                      the settings dialog\n"
       "  /p TEXT                     a message box showing TEXT\n"
@@ -119,7 +151,8 @@ std::string UsageText(std::string_view settingsPlaces) {
       "  -root, --root               on the root window\n"
       "  -window-id ID               in the window ID (0x and hexadecimal, or decimal)\n"
       "\n"
-      "Settings (each wins over the settings file for its field; the last one given counts):\n";
+      "Settings (each wins over the settings file for its field; the last one given counts; one\n"
+      "dash or two, -particles 800 as --particles 800; a number outside its range is refused):\n";
   auto row = [&text](std::string left, std::string_view right) {
     left.insert(0, "  ");
     if (left.size() < 30) left.resize(30, ' ');

@@ -41,12 +41,19 @@ std::string_view VersionText();
 /// words for it).
 std::string UsageText(std::string_view settingsPlaces);
 
-/// Reads the program's arguments (without its name). Besides the table's options it knows the
-/// host options "--root" and "--window-id ID" (also with one dash), which it passes over once
-/// the id is one (a missing or bad id is an error), and "--help" and "--version", which end
-/// the parse. Any other argument that does not start with "--" ("/s", "-root", a preview's
-/// text) is passed over too. An unknown "--" option, a missing value or a value that does not
-/// convert is an error. A value may follow as the next argument or after "=".
+/// True when arg names one of the program's own options, with two dashes or one and with or
+/// without "=value": a table option ("-particles", "--trails=1"), "--root", "--window-id",
+/// "--help" or "--version". Not the host's switches ("/s", "-c", "/p") nor other words.
+bool IsProgramOption(std::string_view arg);
+
+/// Reads the program's arguments (without its name). Every option is taken with two dashes or
+/// one ("--particles 800", "-particles 800"). Besides the table's options it knows the host
+/// options "--root" and "--window-id ID", which it passes over once the id is one (a missing
+/// or bad id is an error), and "--help" and "--version", which end the parse. Any other
+/// argument that does not start with "--" ("/s", "-geometry", a preview's text) is passed over
+/// too. An unknown "--" option, a missing value, a value that does not convert or one outside
+/// the option's range (OptionSpec Low to High, as the user types it) is an error. A value may
+/// follow as the next argument or after "=".
 ParsedCommandLine ParseCommandLine(std::span<const std::string> args);
 
 /// The settings a run starts from: the file's (or, when panelDefaults, the table's defaults),

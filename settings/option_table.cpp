@@ -12,8 +12,10 @@ namespace {
 using K = OptionKind;
 
 // Defaults: chosen from 1920x1080 pictures ("The defaults" in docs/design.md says why each).
-// Ranges: what the panel and the manual page offer; the command line takes all the dialog takes. A one-point tail is no trail and 0 collision phases never end a run; past ten
-// collision phases runs hardly end, past four gravity phases the picture changes little.
+// Ranges: what the panel, the manual page and the command line offer (the settings file and the
+// dialog take every 16-bit value). A one-point tail is no trail and 0 collision phases never end
+// a run; past ten collision phases runs hardly end, past four gravity phases the picture changes
+// little.
 constexpr std::array<OptionSpec, 16> Table{{
     {.Name = "--particles", .Kind = K::Count, .Group = "particles", .Label = "Number of particles",
      .Target = &Settings::ParticleMax, .Low = 2, .High = 2000, .DefaultNumber = 300, .Slider = true,

@@ -42,7 +42,8 @@ struct OptionSpec {
   std::int16_t SwitchValue = 0;  ///< Switch: the value it sets
   bool TicksBox = false;   ///< Switch, FrameRate: the option that the panel's ticked box stands for
   Edge Mode = Edge::Free;  ///< EdgeMode
-  int Low = 0;             ///< Count, Number: the panel's range, as the user types the number
+  int Low = 0;             ///< Count, Number: the panel's range, as the user types the number;
+                           ///< the command line refuses a number outside it, the file does not
   int High = 0;
   int DefaultNumber = 0;   ///< Count, Number: the number a first start and the panel begin with
   bool IsDefault = false;  ///< Switch, EdgeMode: the one of its group in force by default

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,69 @@ TEST(MainCommandLine, ConfigureAndPreviewKeepTheirMeaningWhateverFollows) {
   EXPECT_EQ(RunMain(preview, mo), 0);
   ASSERT_EQ(preview.Messages().size(), 1u);
   EXPECT_EQ(preview.Messages()[0], " --particles x");
+}
+
+// The saver's own options with one dash choose the saver even where their second character is
+// the preview's or the dialog's; the host's switches and other words keep the dispatch on the
+// second character. What the start did is told apart by what it showed.
+TEST(MainCommandLine, TheSaversOptionsWithOneDashRunTheSaverWhateverTheirSecondCharacter) {
+  enum class Shown { Saver, Dialog, Preview, Refusal };
+  struct Case {
+    std::vector<std::string> Args;
+    Shown Expected;
+    std::int16_t ParticleMax;  // Saver: the count the run spawned
+  } const cases[] = {
+      {{"-particles", "800"}, Shown::Saver, 799},
+      {{"-particles=800"}, Shown::Saver, 799},
+      {{"-collisions", "-particles", "30"}, Shown::Saver, 29},
+      {{"-collision-phases", "2"}, Shown::Saver, 9},
+      {{"-center-camera"}, Shown::Saver, 9},
+      {{"-particles", "0"}, Shown::Refusal, 0},
+      {{"-count", "5"}, Shown::Dialog, 0},  // not one of the saver's options
+      {{"-c"}, Shown::Dialog, 0},
+      {{"/c:1234"}, Shown::Dialog, 0},
+      {{"/p", "42"}, Shown::Preview, 0},
+      {{"-p", "42", "-particles", "5"}, Shown::Preview, 0},
+      {{"-particle", "800"}, Shown::Preview, 0},  // a misspelling is no option of the saver's
+      {{"/s", "-particles", "12"}, Shown::Saver, 11},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& a : c.Args) command += (command.empty() ? "" : " ") + a;
+    SCOPED_TRACE(command);
+    TempFolder dir;
+    settings::Settings file;
+    file.ParticleMax = 9;
+    apptest::WriteSettings(dir.SettingsFile(), file);
+    HeadlessServices::Options o;
+    o.AppPath = dir.Path();
+    o.Command = command;
+    bool dialog = false;
+    o.Dialog = [&](settings::DialogModel&, const platform::SaveHandler&) { dialog = true; };
+    HeadlessServices rt(o);
+    app::MainOptions mo;
+    mo.Arguments = c.Args;
+    std::optional<std::int16_t> spawned;
+    mo.AfterSpawn = [&](app::RunState& st) {
+      spawned = st.W.S.ParticleMax;
+      rt.End(0);
+    };
+    const int status = RunMain(rt, mo);
+    EXPECT_EQ(status, c.Expected == Shown::Refusal ? 2 : 0);
+    EXPECT_EQ(dialog, c.Expected == Shown::Dialog);
+    EXPECT_EQ(spawned.has_value(), c.Expected == Shown::Saver);
+    if (c.Expected == Shown::Saver && spawned) {
+      EXPECT_EQ(*spawned, c.ParticleMax);
+    }
+    if (c.Expected == Shown::Preview) {
+      ASSERT_EQ(rt.Messages().size(), 1u);
+      EXPECT_EQ(rt.Messages()[0], command.substr(2));
+    }
+    if (c.Expected == Shown::Refusal) {
+      ASSERT_EQ(rt.Messages().size(), 1u);
+      EXPECT_EQ(rt.Messages()[0], "-particles needs a whole number from 2 to 2000, not \"0\"");
+    }
+  }
 }
 
 // A run that ends at once (no more particles than collision phases) fades out and starts again,

@@ -141,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         // As many collision phases as particles: the run brightens from its first frame, fades
         // out (the box goes with the picture) and starts again, the box drawn over white.
         RunCase{"BrightenFadeRestart",
-                {"--particles", "30", "--tail-length", "5", "--trails", "--collisions", "--bounce",
-                 "--collision-phases", "30", "--gravity-phases", "1"},
+                {"--particles", "10", "--tail-length", "5", "--trails", "--collisions", "--bounce",
+                 "--collision-phases", "10", "--gravity-phases", "1"},
                 650}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 

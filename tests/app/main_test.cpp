@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app_fixture.h"
 #include "core/thread_pool.h"
@@ -26,6 +28,31 @@ TEST(DispatchMode, SecondCharacterSelectsTheModeExactly) {
       {"/s /c", app::Mode::Run},
   };
   for (const Case& c : cases) EXPECT_EQ(app::DispatchMode(c.command), c.mode) << '"' << c.command << '"';
+}
+
+// Only a first argument that is one of the saver's options overrides the second character; no
+// arguments at all (the Windows saver passes none) leaves the command string to decide.
+TEST(ChooseMode, TheSaversOwnOptionFirstRunsTheSaverElseTheSecondCharacterDecides) {
+  struct Case {
+    const char* command;
+    std::vector<std::string> arguments;
+    app::Mode mode;
+  } const cases[] = {
+      {"-particles 800", {"-particles", "800"}, app::Mode::Run},
+      {"-particles 800", {}, app::Mode::Preview},
+      {"-collisions", {"-collisions"}, app::Mode::Run},
+      {"-center-camera", {"-center-camera"}, app::Mode::Run},
+      {"-count 5", {"-count", "5"}, app::Mode::Configure},
+      {"-c", {"-c"}, app::Mode::Configure},
+      {"/c -particles 5", {"/c", "-particles", "5"}, app::Mode::Configure},
+      {"/p 42", {"/p", "42"}, app::Mode::Preview},
+      {"-p 42", {"-p", "42"}, app::Mode::Preview},
+      {"-pfoo", {"-pfoo"}, app::Mode::Preview},
+      {"--particles 5", {"--particles", "5"}, app::Mode::Run},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::ChooseMode(c.command, c.arguments), c.mode) << '"' << c.command << '"';
+  }
 }
 
 TEST(PreviewText, IsTheRawRemainderFromTheThirdCharacter) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program with a command line it cannot use: one line on standard error, exit status
 # 2, and nothing else: no display is needed, no settings file is made. A bad host option is
-# one of them (no full-screen window of its own instead). --help and --version of the program
+# one of them (no full-screen window of its own instead), and so is a number outside the
+# option's range, with two dashes or one. --help and --version of the program
 # and of its tools: standard output, status 0, nothing on standard error, nothing made.
 set -euo pipefail
 dir=$(mktemp -d "${TMPDIR:-/tmp}/vornel-cli.XXXXXX")
@@ -21,8 +22,16 @@ check() {
   [ ! -s "$dir/out" ] || fail "$*: wrote to standard output"
   [ ! -e "$dir/Vornel.ini" ] && [ ! -e "$dir/config" ] || fail "$*: a settings file was made"
 }
-check '--particles needs a whole number from -32767 to 32768, not "lots"' --particles lots
-check '--tail-length needs a whole number' --root --tail-length 99999
+check '--particles needs a whole number from 2 to 2000, not "lots"' --particles lots
+check '--tail-length needs a whole number from 2 to 200, not "99999"' --root --tail-length 99999
+# Outside the panel's range (the settings file still takes these), and with one dash.
+check '--particles needs a whole number from 2 to 2000, not "100000"' --particles 100000
+check '--particles needs a whole number from 2 to 2000, not "1"' --particles 1
+check '-particles needs a whole number from 2 to 2000, not "0"' -particles 0
+check '-tail-length needs a whole number from 2 to 200, not "0"' /s -tail-length 0
+check '--collision-phases needs a whole number from 1 to 10, not "11"' --collision-phases=11
+check '-gravity-phases needs a whole number from 1 to 4, not "5"' -root -gravity-phases 5
+check '-trails takes no value' -trails=yes
 check '--gravity-phases needs a number' --wrap --gravity-phases
 check 'unknown option "--particle"' --particle 5
 check 'unknown option "--frobnicate"' -root --frobnicate
@@ -49,6 +58,10 @@ for part in "/p TEXT" "-window-id ID" "--particles N" "--no-line-up" "Settings: 
   grep -qF -- "$part" "$dir/out" || fail "vornel --help lacks '$part'"
 done
 asked "$dir/vornel" "usage: vornel" --wrap --help
+# One dash: "-particles", whose second character is the preview's, is the saver's option here.
+asked "$dir/vornel" "usage: vornel" -particles 800 -help
+asked "$dir/vornel" "usage: vornel" -collisions --help
+asked "$dir/vornel" "vornel $version" -version
 asked "$dir/vornel" "vornel $version" --version
 [ "$(cat "$dir/out")" = "vornel $version" ] || fail "vornel --version printed: $(cat "$dir/out")"
 asked "$E2E_BIN/vornel-render" "usage: vornel-render" --help

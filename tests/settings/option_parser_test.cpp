@@ -50,14 +50,16 @@ TEST(CommandLine, EveryOptionSetsItsFieldsAsTheDialogStoresThem) {
       {{}, FromFile()},
       {{"--particles", "50"}, With({{&S::ParticleMax, 49}})},
       {{"--particles=50"}, With({{&S::ParticleMax, 49}})},
-      // The dialog's conversions: a fraction rounds half to even after the subtraction, 0 and
-      // negative counts are taken, blanks around the number are ignored.
+      // The dialog's conversions: a fraction rounds half to even after the subtraction, blanks
+      // around the number are ignored.
       {{"--particles", "2.5"}, With({{&S::ParticleMax, 2}})},
       {{"--particles", "3.5"}, With({{&S::ParticleMax, 2}})},
-      {{"--particles", "0"}, With({{&S::ParticleMax, -1}})},
-      {{"--particles", " 32768 "}, With({{&S::ParticleMax, 32767}})},
-      {{"--particles", "-32767"}, With({{&S::ParticleMax, -32768}})},
+      {{"--particles", "1.6"}, With({{&S::ParticleMax, 1}})},
+      {{"--particles", " 2000 "}, With({{&S::ParticleMax, 1999}})},
+      {{"--particles", "2"}, With({{&S::ParticleMax, 1}})},
       {{"--tail-length", "10"}, With({{&S::TailMax, 9}})},
+      {{"--tail-length", "2"}, With({{&S::TailMax, 1}})},
+      {{"--tail-length", "200"}, With({{&S::TailMax, 199}})},
       {{"--trails"}, With({{&S::TailTrail, -1}})},
       {{"--no-trails"}, With({{&S::TailTrail, 0}})},
       {{"--collisions"}, With({{&S::Collisions, -1}})},
@@ -72,7 +74,10 @@ TEST(CommandLine, EveryOptionSetsItsFieldsAsTheDialogStoresThem) {
       {{"--collision-phases", "3"}, With({{&S::CollisionPhases, 3}})},
       {{"--collision-phases", "2.5"}, With({{&S::CollisionPhases, 2}})},
       {{"--collision-phases", "3.5"}, With({{&S::CollisionPhases, 4}})},
-      {{"--gravity-phases", "-32768"}, With({{&S::GravityPhases, -32768}})},
+      {{"--collision-phases", "1"}, With({{&S::CollisionPhases, 1}})},
+      {{"--collision-phases", "10"}, With({{&S::CollisionPhases, 10}})},
+      {{"--gravity-phases", "1"}, With({{&S::GravityPhases, 1}})},
+      {{"--gravity-phases", "4.4"}, With({{&S::GravityPhases, 4}})},
       {{"--line-up"}, With({{&S::LineUp, 1}})},
       {{"--no-line-up"}, With({{&S::LineUp, 0}})},
       // Repeated: the last wins, also between the two options of a pair and between modes.
@@ -86,6 +91,19 @@ TEST(CommandLine, EveryOptionSetsItsFieldsAsTheDialogStoresThem) {
       {{"-root", "/s", "--tail-length", "3", "-window-id", "4194305"}, With({{&S::TailMax, 2}})},
       {{"--window-id", "0x400001", "--line-up"}, With({{&S::LineUp, 1}})},
       {{"-geometry", "10x10", "x"}, FromFile()},
+      {{"-count", "5"}, FromFile()},
+      // Every option of the saver with one dash too, as XScreenSaver's hacks take theirs.
+      {{"-particles", "800"}, With({{&S::ParticleMax, 799}})},
+      {{"-particles=800"}, With({{&S::ParticleMax, 799}})},
+      {{"-tail-length", "20", "-trails"}, With({{&S::TailMax, 19}, {&S::TailTrail, -1}})},
+      {{"-no-trails", "-no-collisions", "-line-up"}, With({{&S::TailTrail, 0}, {&S::Collisions, 0}, {&S::LineUp, 1}})},
+      {{"-collisions", "-collision-phases", "3", "-gravity-phases=2"},
+       With({{&S::Collisions, -1}, {&S::CollisionPhases, 3}, {&S::GravityPhases, 2}})},
+      {{"-center-camera"}, With({{&S::WrapScreen, 0}, {&S::Bounce, 0}, {&S::CenterCamera, -1}, {&S::StretchToFit, 0}})},
+      {{"-root", "-bounce", "--particles", "10", "-particles", "20"},
+       With({{&S::WrapScreen, 0}, {&S::Bounce, -1}, {&S::CenterCamera, 0}, {&S::StretchToFit, 0}, {&S::ParticleMax, 19}})},
+      // A single-dash option's value is its value even when it looks like an option.
+      {{"/s", "-window-id", "0x10", "-particles", "5"}, With({{&S::ParticleMax, 4}})},
   };
   for (const GoodCase& c : cases) {
     std::string joined;
@@ -95,16 +113,24 @@ TEST(CommandLine, EveryOptionSetsItsFieldsAsTheDialogStoresThem) {
 }
 
 TEST(CommandLine, FrameRateIsRecognisedAndChangesNoField) {
-  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>{"--fps"});
-  ASSERT_FALSE(parsed.Error);
-  EXPECT_TRUE(parsed.Options.ShowFps);
-  EXPECT_TRUE(parsed.Options.Assignments.empty());
+  for (const char* spelling : {"--fps", "-fps"}) {
+    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>{spelling});
+    ASSERT_FALSE(parsed.Error) << spelling;
+    EXPECT_TRUE(parsed.Options.ShowFps) << spelling;
+    EXPECT_TRUE(parsed.Options.Assignments.empty()) << spelling;
+  }
   EXPECT_FALSE(ParseCommandLine(std::vector<std::string>{"--particles", "5"}).Options.ShowFps);
 }
 
-TEST(CommandLine, CountsAndPhasesConvertExactlyAsTheDialogsBoxes) {
+// Inside the option's range the command line takes what the dialog's box takes, converted the
+// same way; what the box refuses, or what it takes outside the range, the command line refuses.
+TEST(CommandLine, CountsAndPhasesConvertExactlyAsTheDialogsBoxesWithinTheirRange) {
+  const OptionSpec& particles = *FindOption("--particles");
+  const OptionSpec& gravity = *FindOption("--gravity-phases");
+  int takenCounts = 0, takenPhases = 0;
   for (const std::string text : {"1", "2.5", "3.5", "1.5", "0", "-4", " 12 ", "+7", ".5", "4000", "32768",
-                                 "32769", "-32768", "1e3", "abc", "", "0x10", "5 5", "inf"}) {
+                                 "32769", "-32768", "1e3", "abc", "", "0x10", "5 5", "inf", "2000", "2000.5",
+                                 "1999.5", "4", "4.5", "1.4"}) {
     DialogModel model;
     model.txtNP = model.txtLT = text;
     model.txtPhC = model.txtPhG = "0";
@@ -112,18 +138,27 @@ TEST(CommandLine, CountsAndPhasesConvertExactlyAsTheDialogsBoxes) {
     model.txtNP = model.txtLT = "1";
     model.txtPhC = model.txtPhG = text;
     const Converted phases = ConvertControls(model);
+    const bool countInRange = count.Values && count.Values->ParticleMax + 1 >= particles.Low &&
+                              count.Values->ParticleMax + 1 <= particles.High;
+    const bool phasesInRange = phases.Values && phases.Values->GravityPhases >= gravity.Low &&
+                               phases.Values->GravityPhases <= gravity.High;
 
     const ParsedCommandLine cl = ParseCommandLine(std::vector<std::string>{"--particles", text});
-    ASSERT_EQ(cl.Error.has_value(), !count.Values.has_value()) << "\"" << text << "\"";
-    if (count.Values) {
+    ASSERT_EQ(cl.Error.has_value(), !countInRange) << "\"" << text << "\"";
+    if (countInRange) {
+      ++takenCounts;
       EXPECT_EQ(Applied({"--particles", text}).ParticleMax, count.Values->ParticleMax) << text;
     }
     const ParsedCommandLine ph = ParseCommandLine(std::vector<std::string>{"--gravity-phases", text});
-    ASSERT_EQ(ph.Error.has_value(), !phases.Values.has_value()) << "\"" << text << "\"";
-    if (phases.Values) {
+    ASSERT_EQ(ph.Error.has_value(), !phasesInRange) << "\"" << text << "\"";
+    if (phasesInRange) {
+      ++takenPhases;
       EXPECT_EQ(Applied({"--gravity-phases", text}).GravityPhases, phases.Values->GravityPhases) << text;
     }
   }
+  // The list reaches both sides of each range.
+  EXPECT_GE(takenCounts, 4);
+  EXPECT_GE(takenPhases, 4);
 }
 
 TEST(CommandLine, ABadOptionIsOneLineNamingIt) {
@@ -132,11 +167,34 @@ TEST(CommandLine, ABadOptionIsOneLineNamingIt) {
     std::string Message;
   };
   const std::vector<BadCase> cases = {
-      {{"--particles", "many"}, "--particles needs a whole number from -32767 to 32768, not \"many\""},
-      {{"--particles", "40000"}, "--particles needs a whole number from -32767 to 32768, not \"40000\""},
+      // The same line for a number that does not convert and for one outside the range.
+      {{"--particles", "many"}, "--particles needs a whole number from 2 to 2000, not \"many\""},
+      {{"--particles", "40000"}, "--particles needs a whole number from 2 to 2000, not \"40000\""},
+      {{"--particles", "100000"}, "--particles needs a whole number from 2 to 2000, not \"100000\""},
       {{"--particles", "-32768"}, "not \"-32768\""},
-      {{"--tail-length", ""}, "--tail-length needs a whole number"},
-      {{"--collision-phases", "32768"}, "--collision-phases needs a whole number from -32768 to 32767"},
+      {{"--particles", "0"}, "--particles needs a whole number from 2 to 2000, not \"0\""},
+      {{"--particles", "1"}, "not \"1\""},
+      {{"--particles", "-5"}, "not \"-5\""},
+      {{"--particles", "1.5"}, "not \"1.5\""},  // rounds to one particle
+      {{"--particles", "2001"}, "not \"2001\""},
+      {{"--particles", "32768"}, "not \"32768\""},
+      {{"--particles=2000.5"}, "not \"2000.5\""},  // 2000.5 - 1 rounds up to 2000 stored: 2001
+      {{"--tail-length", ""}, "--tail-length needs a whole number from 2 to 200, not \"\""},
+      {{"--tail-length", "0"}, "--tail-length needs a whole number from 2 to 200, not \"0\""},
+      {{"--tail-length", "201"}, "not \"201\""},
+      {{"--collision-phases", "32768"}, "--collision-phases needs a whole number from 1 to 10, not \"32768\""},
+      {{"--collision-phases", "0"}, "--collision-phases needs a whole number from 1 to 10, not \"0\""},
+      {{"--collision-phases", "11"}, "not \"11\""},
+      {{"--gravity-phases", "0"}, "--gravity-phases needs a whole number from 1 to 4, not \"0\""},
+      {{"--gravity-phases", "5"}, "not \"5\""},
+      {{"--gravity-phases", "5.5"}, "not \"5.5\""},  // ties go to even: 6
+      // With one dash, the line names the option as it was given.
+      {{"-particles", "0"}, "-particles needs a whole number from 2 to 2000, not \"0\""},
+      {{"-tail-length"}, "-tail-length needs a number"},
+      {{"-trails=1"}, "-trails takes no value"},
+      {{"--root=1"}, "--root takes no value"},
+      {{"-help=me"}, "-help takes no value"},
+      {{"--window-id=0x10"}, "--window-id needs a window id as the next argument"},
       {{"--gravity-phases", "2x"}, "not \"2x\""},
       {{"--gravity-phases=abc"}, "not \"abc\""},
       {{"--particles"}, "--particles needs a number"},
