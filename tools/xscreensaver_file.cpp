@@ -63,9 +63,10 @@ bool RunsVornel(std::string_view entry) {
   return program == "vornel";
 }
 
-// The resource's value, its continuation lines joined, split at its "\n" separators.
-bool ListsVornel(const std::vector<std::string_view>& lines, std::size_t first, std::size_t last,
-                 std::size_t valueAt) {
+// The resource's value, its continuation lines joined, split at its "\n" separators, without
+// the entries that hold only blanks: XScreenSaver skips those as it reads the list.
+std::vector<std::string> Entries(const std::vector<std::string_view>& lines, std::size_t first, std::size_t last,
+                                 std::size_t valueAt) {
   std::string value;
   for (std::size_t k = first; k <= last; ++k) {
     std::string_view bare = WithoutLineBreak(lines[k]);
@@ -73,13 +74,13 @@ bool ListsVornel(const std::vector<std::string_view>& lines, std::size_t first, 
     if (!bare.empty() && bare.back() == '\\') bare.remove_suffix(1);
     value += bare;
   }
+  std::vector<std::string> entries;
   std::size_t at = 0;
   for (;;) {
     const std::size_t sep = value.find("\\n", at);
-    if (RunsVornel(std::string_view(value).substr(at, sep == std::string::npos ? std::string::npos : sep - at))) {
-      return true;
-    }
-    if (sep == std::string::npos) return false;
+    const std::string entry = value.substr(at, sep == std::string::npos ? std::string::npos : sep - at);
+    if (entry.find_first_not_of(" \t") != std::string::npos) entries.push_back(entry);
+    if (sep == std::string::npos) return entries;
     at = sep + 2;
   }
 }
@@ -91,17 +92,42 @@ struct Resource {
   std::size_t ValueAt = 0;  ///< in the first line, just after the colon
 };
 
-std::optional<Resource> FindResource(const std::vector<std::string_view>& lines, std::string_view name) {
+// Every resource named name (with the colon), each with its continuation lines; a line that
+// continues another resource is no resource's name, whatever it begins with.
+std::vector<Resource> FindResources(const std::vector<std::string_view>& lines, std::string_view name) {
+  std::vector<Resource> found;
   for (std::size_t k = 0; k < lines.size(); ++k) {
+    std::size_t last = k;
+    while (last + 1 < lines.size() && ContinuesOnNextLine(lines[last])) ++last;
     std::string_view line = lines[k];
     std::size_t i = 0;
     while (i < line.size() && IsBlank(line[i])) ++i;
-    if (line.substr(i, name.size()) != name) continue;
-    Resource r{k, k, i + name.size()};
-    while (r.Last + 1 < lines.size() && ContinuesOnNextLine(lines[r.Last])) ++r.Last;
-    return r;
+    if (line.substr(i, name.size()) == name) found.push_back(Resource{k, last, i + name.size()});
+    k = last;
+  }
+  return found;
+}
+
+std::optional<Resource> FindResource(const std::vector<std::string_view>& lines, std::string_view name) {
+  const std::vector<Resource> found = FindResources(lines, name);
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+std::optional<int> IndexOfVornel(const std::vector<std::string_view>& lines) {
+  const auto r = FindResource(lines, "programs:");
+  if (!r) return std::nullopt;
+  const std::vector<std::string> entries = Entries(lines, r->First, r->Last, r->ValueAt);
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (RunsVornel(entries[k])) return static_cast<int>(k);
   }
   return std::nullopt;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace
@@ -110,7 +136,7 @@ std::optional<ProgramsEdit> AddToPrograms(std::string_view text, std::string_vie
   const std::vector<std::string_view> lines = Lines(text);
   std::string out;
   if (const auto r = FindResource(lines, "programs:")) {
-    if (ListsVornel(lines, r->First, r->Last, r->ValueAt)) return ProgramsEdit{std::string(text), false};
+    if (IndexOfVornel(lines)) return ProgramsEdit{std::string(text), false};
     for (std::size_t k = 0; k < r->First; ++k) out += lines[k];
     // The name's line ends in a backslash and holds no entry (XScreenSaver's own layout): the
     // new line goes just after it. Otherwise the name gets a line of its own, and what followed
@@ -148,6 +174,56 @@ std::optional<ProgramsEdit> AddToPrograms(std::string_view text, std::string_vie
   for (std::size_t k = d->First + 1; k <= d->Last; ++k) {
     out += WithoutLineBreak(defaultLines[k]);
     out += "\n";
+  }
+  return ProgramsEdit{out, true};
+}
+
+std::optional<int> VornelIndex(std::string_view text) { return IndexOfVornel(Lines(text)); }
+
+std::optional<ProgramsEdit> SelectVornel(std::string_view text) {
+  const std::vector<std::string_view> lines = Lines(text);
+  const auto index = IndexOfVornel(lines);
+  if (!index) return std::nullopt;
+  const std::size_t list = FindResource(lines, "programs:")->First;
+  struct Wanted {
+    std::string_view Name;
+    std::string Value;
+    std::vector<Resource> Found;
+  };
+  Wanted wanted[] = {{"mode:", "one", {}}, {"selected:", std::to_string(*index), {}}};
+  // The file is read top to bottom and a later line wins, so every line of each is set, not
+  // only the first; one that is missing goes before the list, where XScreenSaver writes it.
+  std::vector<std::string> replaced(lines.size());
+  std::vector<bool> dropped(lines.size(), false);
+  std::string before;
+  bool changed = false;
+  for (Wanted& w : wanted) {
+    w.Found = FindResources(lines, w.Name);
+    if (w.Found.empty()) {
+      before += std::string(w.Name) + "\t\t" + w.Value + "\n";
+      changed = true;
+    }
+    for (const Resource& r : w.Found) {
+      std::string value;
+      for (std::size_t k = r.First; k <= r.Last; ++k) {
+        std::string_view bare = WithoutLineBreak(lines[k]);
+        if (k == r.First) bare.remove_prefix(r.ValueAt);
+        if (ContinuesOnNextLine(lines[k])) bare.remove_suffix(1);
+        value += bare;
+      }
+      if (Trimmed(value) == w.Value) continue;
+      // The name as written (its indentation too), then XScreenSaver's own layout.
+      replaced[r.First] = std::string(WithoutLineBreak(lines[r.First]).substr(0, r.ValueAt)) + "\t\t" + w.Value + "\n";
+      for (std::size_t k = r.First + 1; k <= r.Last; ++k) dropped[k] = true;
+      changed = true;
+    }
+  }
+  if (!changed) return ProgramsEdit{std::string(text), false};
+  std::string out;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k == list) out += before;
+    if (dropped[k]) continue;
+    out += replaced[k].empty() ? std::string(lines[k]) : replaced[k];
   }
   return ProgramsEdit{out, true};
 }

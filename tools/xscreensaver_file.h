@@ -1,6 +1,6 @@
 #pragma once
 // The "programs:" list of XScreenSaver's per-user settings file (~/.xscreensaver), as text: a
-// hack added to it and every other line kept as it was.
+// hack added to it, or chosen as the one to run, and every other line kept as it was.
 
 #include <optional>
 #include <string>
@@ -22,5 +22,15 @@ struct ProgramsEdit {
 /// gets it, made from the "*programs:" resource of XScreenSaver's own defaults (the
 /// app-defaults file's text, defaults); nothing when that text has none either.
 std::optional<ProgramsEdit> AddToPrograms(std::string_view text, std::string_view defaults);
+
+/// Where Vornel's entry is in the "programs:" list of a ~/.xscreensaver text, counted from 0 as
+/// XScreenSaver counts its "selected:" hack: every entry, the disabled ("-") ones too; nothing
+/// when the list is missing or runs no vornel.
+std::optional<int> VornelIndex(std::string_view text);
+
+/// Makes Vornel the one hack XScreenSaver runs: "mode: one" and "selected:" its index, each
+/// set where the text has it (every time it has it) and otherwise added before the list; every
+/// other line kept. Nothing when the list does not run vornel.
+std::optional<ProgramsEdit> SelectVornel(std::string_view text);
 
 }  // namespace tools

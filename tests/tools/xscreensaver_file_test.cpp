@@ -1,7 +1,9 @@
-// Vornel added to the hacks of ~/.xscreensaver: once, first in the list, every other line kept.
+// Vornel added to the hacks of ~/.xscreensaver: once, first in the list, every other line kept;
+// and chosen as the one hack to run, by its place in the list as XScreenSaver counts it.
 
 #include "tools/xscreensaver_file.h"
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,77 @@ TEST(AddToPrograms, WithoutAListTheDefaultsListIsCopiedAfterVornel) {
   // Without the defaults there is nothing to keep the user's hacks from.
   EXPECT_FALSE(AddToPrograms("lock: True\n", ""));
   EXPECT_FALSE(AddToPrograms("", "*timeout: 0:10:00\n"));
+}
+
+// The daemon counts the "selected:" hack among every entry of the list, disabled ones too
+// (checked with Debian's xscreensaver 6.06: "- maze" first, "selected: 1" runs the second
+// entry), and skips entries that hold only blanks.
+TEST(VornelIndex, CountsEveryEntryTheDaemonReads) {
+  const struct {
+    std::string Text;
+    std::optional<int> Index;
+  } cases[] = {
+      {"programs: vornel --root\n", 0},
+      {"programs:\t\\\n\tmaze --root \\n\\\n-\tgrav --root \\n\\\n\tvornel --root \\n\n", 2},
+      {"programs: - GL: maze --root \\n \\n\t\\n \"Vornel\" /usr/libexec/xscreensaver/vornel --root\n", 1},
+      {"programs: maze --root \\n - vornel --root \\n vornel --root --fps\n", 1},
+      // A line that only continues another resource names none.
+      {"textProgram: fortune \\\nprograms: vornel --root\nprograms: maze --root \\n vornel --root\n", 1},
+      {"programs: maze --root \\n vornelx --root\n", std::nullopt},
+      {"mode: one\nselected: 0\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VornelIndex(c.Text), c.Index) << c.Text;
+}
+
+TEST(SelectVornel, AddsModeAndSelectedBeforeTheListWhenTheFileHasNeither) {
+  const std::string user =
+      "timeout:\t0:05:00\n"
+      "programs:\t\t\t\t\t\t\t\t      \\\n"
+      "-\t\t\t\tmaze --root\t\t\t\t    \\n\\\n" + VornelLine +
+      "\t\t\t\tattraction --root\t\t\t    \\n\n"
+      "lock:\tFalse\n";
+  const auto edit = SelectVornel(user);
+  ASSERT_TRUE(edit);
+  EXPECT_TRUE(edit->Changed);
+  const std::size_t at = user.find("programs:");
+  EXPECT_EQ(edit->Text, user.substr(0, at) + "mode:\t\tone\nselected:\t\t1\n" + user.substr(at));
+  const auto again = SelectVornel(edit->Text);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->Changed);
+  EXPECT_EQ(again->Text, edit->Text);
+}
+
+TEST(SelectVornel, SetsTheLinesThatAreThereAndKeepsEveryOtherOne) {
+  // As xscreensaver-settings writes them, and a later line of the same resource, which the
+  // daemon reads last and so would win.
+  const std::string head = "# XScreenSaver Preferences File\ntimeout:\t0:10:00\n";
+  const std::string tail =
+      "lock:\t\tFalse\n"
+      "programs:\t\t\t\t\t\t\t\t      \\\n"
+      "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n" + VornelLine +
+      "\t\t\t\tattraction --root\t\t\t    \\n\n"
+      "  mode: random-same\n";
+  const auto edit = SelectVornel(head + "mode:\t\trandom\nselected:\t\t17\n" + tail);
+  ASSERT_TRUE(edit);
+  EXPECT_TRUE(edit->Changed);
+  const std::string expected = head + "mode:\t\tone\nselected:\t\t1\n" +
+                               tail.substr(0, tail.find("  mode:")) + "  mode:\t\tone\n";
+  EXPECT_EQ(edit->Text, expected);
+  const auto again = SelectVornel(edit->Text);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->Changed);
+  EXPECT_EQ(again->Text, expected);
+  // Set already, in another layout: left as it is.
+  const std::string set = "mode: one\nselected:  0 \nprograms: vornel --root\n";
+  const auto kept = SelectVornel(set);
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->Changed);
+  EXPECT_EQ(kept->Text, set);
+}
+
+TEST(SelectVornel, NothingWhenTheListDoesNotRunVornel) {
+  EXPECT_FALSE(SelectVornel("mode: random\nprograms: maze --root\n"));
+  EXPECT_FALSE(SelectVornel("mode: random\n"));
 }
 
 }  // namespace
