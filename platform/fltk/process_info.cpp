@@ -20,10 +20,25 @@ constexpr int HoldNothingKept = -1;  // any positive value: a hold that keeps th
 std::atomic<int> holdState{NoHold};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free atomic");
 
-// _exit: no stdio flush, no atexit handler; the kernel drops the lock and the X connection.
+// Ends the process by the signal itself, so that the parent sees what it sent (WIFSIGNALED;
+// XScreenSaver logs "exited normally with SIGTERM", where status 143 reads as a crash): the
+// default action back, the signal unblocked on this thread (a handler runs with its own signal
+// blocked), then raised. No stdio flush, no atexit handler; the kernel drops the lock and the X
+// connection. _exit only if the signal somehow did not end the process.
 // Not instrumented and not [[noreturn]], which would make AddressSanitizer unpoison the stack
 // first: on a gravity worker it once failed to find that stack, and its warning failed a test.
-__attribute__((no_sanitize_address, noinline)) void EndProcess(int status) { _exit(status); }
+__attribute__((no_sanitize_address, noinline)) void EndProcess(int signalNumber) {
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signalNumber, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
+  _exit(128 + signalNumber);
+}
 
 // Only async-signal-safe calls here.
 extern "C" void EndOnSignal(int signalNumber) {
@@ -31,7 +46,7 @@ extern "C" void EndOnSignal(int signalNumber) {
   if (holdState.compare_exchange_strong(state, signalNumber)) return;
   // Another signal is kept already, or there is no hold (any more).
   if (state != NoHold) return;
-  EndProcess(128 + signalNumber);
+  EndProcess(signalNumber);
 }
 
 }  // namespace
@@ -86,6 +101,12 @@ void InstallTerminationHandlers() {
   // a saver that outlives the request to stop would keep the screen blanked.
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // SIGHUP (the terminal closed) would end the process inside a hold too. Left alone when it
+  // came ignored: that is nohup's whole request.
+  struct sigaction hangUp = {};
+  if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+    sigaction(SIGHUP, &action, nullptr);
+  }
 }
 
 TerminationHold::TerminationHold() {
@@ -95,7 +116,7 @@ TerminationHold::TerminationHold() {
 
 TerminationHold::~TerminationHold() {
   const int kept = holdState.exchange(NoHold);
-  if (kept > 0) EndProcess(128 + kept);
+  if (kept > 0) EndProcess(kept);
 }
 
 double ProcessorSeconds() {

@@ -25,12 +25,12 @@ bool InstalledCopy(const std::string& executableFolder);
 /// system cannot tell).
 double ProcessorSeconds();
 
-/// SIGTERM and SIGINT end the process at once with status 128 + the signal number, except
-/// inside a TerminationHold.
+/// SIGTERM, SIGINT and SIGHUP (unless it came ignored) end the process at once, by that
+/// signal (the parent sees WIFSIGNALED), except inside a TerminationHold.
 void InstallTerminationHandlers();
 
-/// While it lives, SIGTERM and SIGINT, on whichever thread they land, do not end the process:
-/// the first one is kept, and ends the process with its status when the hold ends. For the few
+/// While it lives, SIGTERM, SIGINT and SIGHUP, on whichever thread they land, do not end the
+/// process: the first one is kept, and ends the process by that signal when the hold ends. For the few
 /// calls that make a kernel object which would outlive the process until it is marked for
 /// removal; nothing that can block belongs inside. One hold at a time.
 class TerminationHold {

@@ -77,6 +77,55 @@ e2e_launch() {
   E2E_PIDS+=("$E2E_PID")
 }
 
+# e2e_launch_watched ARGS...: as e2e_launch, under a parent that writes how the saver ended to
+# $E2E_DIR/ended ("signal N" or "status N") once it has; its pid is in $E2E_PID. A shell's
+# wait gives 143 both for an exit with 143 and for a death by SIGTERM; a host sees the two
+# apart. Perl, which every Debian has, as that parent; it is started in the background as the
+# saver would be, so the saver inherits what this shell gives its background jobs.
+e2e_launch_watched() {
+  rm -f "$E2E_DIR/ended" "$E2E_DIR/child"
+  perl -e '
+    my ($ended, $child, @command) = @ARGV;
+    my $pid = fork() // die "fork: $!";
+    if ($pid == 0) { exec { $command[0] } @command; exit 127; }
+    open(my $c, ">", "$child.new") or die; print $c "$pid\n"; close($c); rename("$child.new", $child);
+    waitpid($pid, 0) == $pid or die "waitpid: $!";
+    my $how = ($? & 127) ? "signal " . ($? & 127) : "status " . ($? >> 8);
+    open(my $e, ">", "$ended.new") or die; print $e "$how\n"; close($e); rename("$ended.new", $ended);
+  ' "$E2E_DIR/ended" "$E2E_DIR/child" "$E2E_DIR/vornel" "$@" >"$E2E_DIR/vornel.out" 2>&1 &
+  E2E_PIDS+=("$!")
+  local i
+  for ((i = 0; i < 500; i++)); do
+    [ -s "$E2E_DIR/child" ] && break
+    sleep 0.01
+  done
+  [ -s "$E2E_DIR/child" ] || fail "the watching parent never started the saver"
+  E2E_PID=$(cat "$E2E_DIR/child")
+  E2E_PIDS+=("$E2E_PID")
+}
+
+# e2e_wait_ended SECONDS: waits for a saver of e2e_launch_watched to end; how it ended is in
+# $E2E_ENDED. Returns 1 if it still runs after SECONDS (which may have decimals): what the test
+# promises, not stretched.
+e2e_wait_ended() {
+  local limit start now
+  limit=$(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 }')
+  start=${EPOCHREALTIME//[!0-9]/}
+  E2E_ENDED=
+  for (( ; ; )); do
+    now=${EPOCHREALTIME//[!0-9]/}
+    if [ -s "$E2E_DIR/ended" ]; then
+      E2E_ENDED=$(cat "$E2E_DIR/ended")
+      x11_note exit "$start"
+      return 0
+    fi
+    (( now - start < limit )) || break
+    sleep 0.01
+  done
+  x11_note exit "$start" timeout
+  return 1
+}
+
 # e2e_pixel FILE X Y: the pixel's colour as "R G B" (0..255).
 e2e_pixel() {
   convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/'

@@ -65,13 +65,15 @@ none_left() {
   fail "($2) a segment outlived the saver (shmid nattch perms: $(tr '\n' ';' <<<"$left"))"
 }
 
-# ended_with LOG SIGNAL WHAT: the traced saver ends within 30 s with 128 + the signal's
-# number, and the signal reached it.
+# ended_with LOG SIGNAL WHAT: the traced saver ends within 30 s, the signal reached it, and
+# after its clean-up it ended by that signal (what its parent, the host, sees).
 ended_with() {
   x11_wait_exit "$TRACE_PID" 30 || fail "($3) the saver still runs 30 s after SIG$2"
   local expected=$((128 + $(kill -l "$2")))
   [ "$E2E_RC" = "$expected" ] || fail "($3) status $E2E_RC, expected $expected: $(cat "$E2E_DIR/vornel.out")"
   grep -q -- "--- SIG$2 " "$1" || fail "($3) SIG$2 never reached the saver"
+  grep -q -- "+++ killed by SIG$2 " "$1" ||
+    fail "($3) the saver did not end by SIG$2: $(grep -F -- '+++' "$1" | tail -n 1)"
 }
 
 # landed_after LOG SIGNAL CALL: the signal was taken after the first CALL had returned.

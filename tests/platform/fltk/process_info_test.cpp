@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -69,27 +70,42 @@ TEST(ProcessInfoTest, TheExecutableFolderDoesNotDependOnTheCurrentFolder) {
   EXPECT_NE(folder.back(), '/');
 }
 
-// SIGTERM and SIGINT end the process with 128 + the signal's number, also when the parent
-// left the signal ignored (as a shell does for SIGINT in background jobs).
-TEST(ProcessInfoTest, TerminationSignalsEndTheProcessEvenWhenInheritedAsIgnored) {
-  for (const int signalNumber : {SIGTERM, SIGINT}) {
+// The end as the parent sees it: by the signal itself. SIGTERM and SIGINT also when the parent
+// left them ignored (as a shell does for SIGINT in background jobs); SIGHUP left ignored, as
+// nohup asks, is still ignored.
+TEST(ProcessInfoTest, TerminationSignalsEndTheProcessByThatSignal) {
+  struct Case {
+    int Signal;
+    bool InheritedIgnored;
+    bool EndsBySignal;  // else it survives and exits with 0
+  } cases[] = {
+      {SIGTERM, false, true}, {SIGINT, false, true}, {SIGHUP, false, true},
+      {SIGTERM, true, true},  {SIGINT, true, true},  {SIGHUP, true, false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(strsignal(c.Signal)) + (c.InheritedIgnored ? ", inherited ignored" : "");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      signal(signalNumber, SIG_IGN);
+      if (c.InheritedIgnored) signal(c.Signal, SIG_IGN);
       InstallTerminationHandlers();
-      raise(signalNumber);
+      raise(c.Signal);
       _exit(0);  // reached only if the signal did not end the process
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << signalNumber;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
+    if (c.EndsBySignal) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << name << ": exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), c.Signal) << name;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << name;
+      EXPECT_EQ(WEXITSTATUS(status), 0) << name;
+    }
   }
 }
 
 // Inside a hold a termination signal, on the holding thread or on another one, lets the holder
-// finish and ends the process with its status when the hold ends; the first of two is the one
+// finish and ends the process by that signal when the hold ends; the first of two is the one
 // kept. Once the hold is over, a signal ends the process at once again.
 TEST(ProcessInfoTest, ATerminationSignalInsideAHoldEndsTheProcessWhenTheHoldEnds) {
   struct Case {
@@ -97,14 +113,16 @@ TEST(ProcessInfoTest, ATerminationSignalInsideAHoldEndsTheProcessWhenTheHoldEnds
     std::vector<int> Signals;  // raised in this order inside the hold
     bool OnAnotherThread;
     bool AfterTheHold;  // raised after a hold that kept nothing instead
-    int Expected;       // exit status
+    int Expected;       // the signal that ends the process
   } cases[] = {
-      {"SIGTERM on the holding thread", {SIGTERM}, false, false, 128 + SIGTERM},
-      {"SIGINT on the holding thread", {SIGINT}, false, false, 128 + SIGINT},
-      {"SIGTERM on another thread", {SIGTERM}, true, false, 128 + SIGTERM},
-      {"SIGINT on another thread", {SIGINT}, true, false, 128 + SIGINT},
-      {"SIGTERM then SIGINT", {SIGTERM, SIGINT}, false, false, 128 + SIGTERM},
-      {"SIGTERM after the hold", {SIGTERM}, false, true, 128 + SIGTERM},
+      {"SIGTERM on the holding thread", {SIGTERM}, false, false, SIGTERM},
+      {"SIGINT on the holding thread", {SIGINT}, false, false, SIGINT},
+      {"SIGHUP on the holding thread", {SIGHUP}, false, false, SIGHUP},
+      {"SIGTERM on another thread", {SIGTERM}, true, false, SIGTERM},
+      {"SIGINT on another thread", {SIGINT}, true, false, SIGINT},
+      {"SIGTERM then SIGINT", {SIGTERM, SIGINT}, false, false, SIGTERM},
+      {"SIGINT then SIGTERM", {SIGINT, SIGTERM}, false, false, SIGINT},
+      {"SIGTERM after the hold", {SIGTERM}, false, true, SIGTERM},
   };
   for (const Case& c : cases) {
     int pipeEnds[2];
@@ -138,8 +156,8 @@ TEST(ProcessInfoTest, ATerminationSignalInsideAHoldEndsTheProcessWhenTheHoldEnds
     close(pipeEnds[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << c.Name;
-    EXPECT_EQ(WEXITSTATUS(status), c.Expected) << c.Name;
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.Name << ": exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), c.Expected) << c.Name;
     // The holder went on to the hold's end, and not one step further.
     EXPECT_EQ(written, "held") << c.Name;
   }
