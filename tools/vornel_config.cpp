@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/fltk/user_folder.h"
+#include "platform/fltk/user_identity.h"
 #include "settings/option_parser.h"
 #include "settings/option_table.h"
 #include "settings/settings_file.h"
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: vornel-config --add-to-xscreensaver | --help | --version\n"
+    "usage: vornel-config --add-to-xscreensaver [--select] | --help | --version\n"
     "       vornel-config --xml FILE | --man SOURCE FILE | --first-start FOLDER | --defaults FILE\n"
     "  --xml FILE            writes XScreenSaver's description of the saver and its settings\n"
     "  --man SOURCE FILE     writes the manual page from its source, with the options' ranges\n"
@@ -32,7 +33,9 @@ constexpr const char* Usage =
     "  --add-to-xscreensaver adds \"vornel --root\" to the hacks of your ~/.xscreensaver (made\n"
     "                        from XScreenSaver's defaults when there is none), keeping every\n"
     "                        other hack and setting and the old file as ~/.xscreensaver.vornel-backup;\n"
-    "                        restart the daemon afterwards (xscreensaver-command -restart)\n";
+    "                        restart the daemon afterwards (xscreensaver-command -restart)\n"
+    "  --select              with --add-to-xscreensaver, also makes Vornel the one hack that\n"
+    "                        XScreenSaver runs (mode: one, selected: Vornel's entry)\n";
 
 int Fail(const std::string& message, int status = 2) {
   std::cerr << "vornel-config: " << message << "\n";
@@ -123,8 +126,10 @@ std::string XScreenSaverDefaultsPath() {
 }
 
 // The file is replaced through a temporary renamed into place, with the old one's permissions
-// (it may hold a lock password's settings); the old text is kept beside it first.
-int AddToXScreenSaver() {
+// (it may hold a lock password's settings); the old text is kept beside it first. With select,
+// Vornel also becomes the one hack the daemon runs, so that the next activation shows it and
+// not a random one.
+int AddToXScreenSaver(bool select) {
   const char* home = std::getenv("HOME");
   if (home == nullptr || home[0] != '/') return Fail("HOME is not an absolute folder: cannot find ~/.xscreensaver", 1);
   const std::string path = std::string(home) + "/.xscreensaver";
@@ -143,8 +148,20 @@ int AddToXScreenSaver() {
     return Fail(path + " lists no hacks and XScreenSaver's defaults (" + defaultsPath +
                 ") cannot be read: is xscreensaver installed?", 1);
   }
-  if (!edit->Changed) {
-    std::cout << "vornel-config: " << path << " lists Vornel already; nothing changed\n";
+  std::string newText = edit->Text;
+  std::optional<int> selected;
+  bool selectChanged = false;
+  if (select) {
+    // AddToPrograms has put Vornel in the list, or found it there.
+    const auto chosen = tools::SelectVornel(newText);
+    if (!chosen) return Fail(path + ": cannot find Vornel's entry in the list of hacks", 1);
+    selected = tools::VornelIndex(newText);
+    selectChanged = chosen->Changed;
+    newText = chosen->Text;
+  }
+  if (!edit->Changed && !selectChanged) {
+    std::cout << "vornel-config: " << path << " lists Vornel already" << (select ? ", as the one hack to run" : "")
+              << "; nothing changed\n";
     return 0;
   }
   const std::string backup = path + ".vornel-backup";
@@ -157,11 +174,21 @@ int AddToXScreenSaver() {
     const auto status = std::filesystem::status(path, ec);
     if (!ec) perms = status.permissions();
   }
-  if (const auto error = ReplaceFile(path, path + ".vornel-new", edit->Text, perms)) return Fail(*error, 1);
-  std::cout << "vornel-config: added \"" << tools::XScreenSaverCommand << "\" to the hacks of " << path;
+  if (const auto error = ReplaceFile(path, path + ".vornel-new", newText, perms)) return Fail(*error, 1);
+  std::cout << "vornel-config: ";
+  if (edit->Changed) std::cout << "added \"" << tools::XScreenSaverCommand << "\" to the hacks of " << path;
+  else std::cout << path << " lists Vornel already";
+  if (selectChanged) std::cout << ", chosen as the one hack to run (mode: one, selected: " << *selected << ")";
   if (exists) std::cout << " (the old file is " << backup << ")";
   else std::cout << " (made from XScreenSaver's defaults)";
   std::cout << ".\nvornel-config: restart the XScreenSaver daemon to use it: xscreensaver-command -restart\n";
+  // sudo keeps or resets HOME, so root may well have written its own file while the person
+  // meant their own screen saver; it is done all the same (root may have a screen saver too),
+  // but said, on standard error so that it is seen beside the output that reads as success.
+  if (platform::fltk::RunsAsRoot()) {
+    std::cerr << "vornel-config: note: run as root, this wrote " << path
+              << " as root's own file; for a user's screen saver, run it as that user (without sudo)\n";
+  }
   return 0;
 }
 
@@ -175,7 +202,12 @@ int main(int argc, char** argv) {
     const auto bytes = settings::Encode(settings::DefaultSettings());
     return WriteFile(argv[2], std::string(bytes.begin(), bytes.end()));
   }
-  if (argc == 2 && std::string(argv[1]) == "--add-to-xscreensaver") return AddToXScreenSaver();
+  if (argc == 2 && std::string(argv[1]) == "--add-to-xscreensaver") return AddToXScreenSaver(false);
+  if (argc == 3 && ((std::string(argv[1]) == "--add-to-xscreensaver" && std::string(argv[2]) == "--select") ||
+                    (std::string(argv[1]) == "--select" && std::string(argv[2]) == "--add-to-xscreensaver"))) {
+    return AddToXScreenSaver(true);
+  }
+  if (argc == 2 && std::string(argv[1]) == "--select") return Fail("--select goes with --add-to-xscreensaver (see --help)");
   if (argc == 2 && std::string(argv[1]) == "--help") {
     std::cout << Usage;
     return 0;

@@ -2,8 +2,11 @@
 # vornel-config --add-to-xscreensaver on a user without ~/.xscreensaver: the file is made from
 # XScreenSaver's defaults (a small app-defaults file of the test's own), every one of their
 # hacks kept after Vornel's, no backup of a file that was not there; a second run changes
-# nothing. Without HOME, or without defaults to make the list from, it fails with one line and
-# makes nothing.
+# nothing. With --select, on a file with and without a "mode:" line, Vornel becomes the one hack
+# the daemon runs (its place in the list counted as the daemon counts it, disabled entries too),
+# every other line kept, and a second run changes nothing. Run as root, it says on standard error
+# that it wrote root's own file; run as anyone else it says nothing there. Without HOME, or
+# without defaults to make the list from, it fails with one line and makes nothing.
 set -euo pipefail
 config=$1
 dir=$(mktemp -d /tmp/vornel-config-test.XXXXXX)
@@ -31,6 +34,50 @@ cp "$file" "$dir/first"
 add >/dev/null || fail "a second run failed"
 cmp -s "$file" "$dir/first" || fail "a second run changed the file"
 
+# --select: on the file just made (no "mode:" line), then on one with a list of the user's whose
+# third entry is Vornel after a disabled one, with "mode:" and "selected:" lines of its own.
+add_selected() { env HOME="$dir/home" VORNEL_XSCREENSAVER_DEFAULTS="$dir/defaults" "$config" --add-to-xscreensaver --select; }
+resources() { grep -E '^(mode|selected):' "$file" | tr -s '\t ' ' ' | paste -sd '|'; }
+out=$(add_selected 2>"$dir/err") || fail "--select: status $?: $out"
+[ "$(resources)" = "mode: one|selected: 0" ] || fail "--select on a file without mode: $(resources)"
+# Only those two lines are new.
+diff <(grep -vE '^(mode|selected):' "$file") "$dir/first" >/dev/null || fail "--select changed other lines: $(diff "$file" "$dir/first")"
+cp "$file" "$dir/selected"
+add_selected >/dev/null 2>&1 || fail "a second --select failed"
+cmp -s "$file" "$dir/selected" || fail "a second --select changed the file"
+printf '%s\n' '# XScreenSaver Preferences File' 'mode:		random' 'selected:		4' 'timeout:	0:05:00' \
+  'programs:								      \' \
+  '				maze -root				    \n\' \
+  '-				grav -root				    \n\' \
+  '				vornel --root				    \n\' \
+  '				attraction -root			    \n' '' 'lock:		False' >"$file"
+cp "$file" "$dir/user"
+out=$(add_selected 2>"$dir/err") || fail "--select on the user's list: status $?: $out"
+[ "$(resources)" = "mode: one|selected: 2" ] || fail "--select on a list with Vornel third: $(resources)"
+diff <(grep -vE '^(mode|selected):' "$file") <(grep -vE '^(mode|selected):' "$dir/user") >/dev/null ||
+  fail "--select changed other lines: $(diff "$file" "$dir/user")"
+cmp -s "$file.vornel-backup" "$dir/user" || fail "the old file was not kept as the backup"
+cp "$file" "$dir/selected"
+add_selected >/dev/null 2>&1 || fail "a second --select failed"
+cmp -s "$file" "$dir/selected" || fail "a second --select changed the file"
+# The note on standard error: root's run says which file it wrote, in one line; a normal user's
+# run says nothing there.
+if [ "$(id -u)" = 0 ]; then
+  [ "$(wc -l <"$dir/err")" = 1 ] && grep -q "^vornel-config: note: run as root, this wrote $file as root's own file" "$dir/err" ||
+    fail "as root: no one-line note naming $file: $(cat "$dir/err")"
+  chmod 755 "$dir"
+  mkdir "$dir/user-home"
+  chown nobody:nogroup "$dir/user-home"
+  out=$(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$dir/user-home" \
+          VORNEL_XSCREENSAVER_DEFAULTS="$dir/defaults" "$config" --add-to-xscreensaver --select 2>"$dir/err") ||
+    fail "as a normal user: status $?: $out $(cat "$dir/err")"
+  [ "$(grep -E '^(mode|selected):' "$dir/user-home/.xscreensaver" | tr -s '\t ' ' ' | paste -sd '|')" = "mode: one|selected: 0" ] ||
+    fail "as a normal user: no file with Vornel selected"
+fi
+[ ! -s "$dir/err" ] || fail "a normal user's run said: $(cat "$dir/err")"
+rc=0; "$config" --select >/dev/null 2>"$dir/err" || rc=$?
+[ "$rc" = 2 ] && [ "$(wc -l <"$dir/err")" = 1 ] || fail "--select alone: status $rc, $(cat "$dir/err")"
+
 # Cannot be done: status 1, one line, nothing made.
 rm "$file"
 rc=0; env HOME="$dir/home" VORNEL_XSCREENSAVER_DEFAULTS="$dir/none" "$config" --add-to-xscreensaver >"$dir/out" 2>"$dir/err" || rc=$?
@@ -45,4 +92,4 @@ rc=0; env HOME="$dir/home" VORNEL_XSCREENSAVER_DEFAULTS="$dir/defaults" "$config
 rc=0; "$config" --man "$dir/home" "$dir/page.6" 2>"$dir/err" || rc=$?
 [ "$rc" = 2 ] && [ "$(cat "$dir/err")" = "vornel-config: cannot read $dir/home" ] || fail "--man of a folder: status $rc, $(cat "$dir/err")"
 [ ! -e "$dir/page.6" ] || fail "--man of a folder wrote a page"
-echo "ok: ~/.xscreensaver made from the defaults with Vornel first; a second run changes nothing; unreadable files refused"
+echo "ok: ~/.xscreensaver made from the defaults with Vornel first; --select makes it the one hack; a second run changes nothing; unreadable files refused"
