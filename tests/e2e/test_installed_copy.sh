@@ -8,6 +8,9 @@
 # beside the program on purpose is read by every user. The system-wide defaults
 # (etc/xdg/vornel/Vornel.ini beside the usr prefix, found along XDG_CONFIG_DIRS) make the first
 # start lively without making a user file, and the dialog opens on them and saves the user's.
+# The link on the PATH (bin/vornel) is the same program in every way: the first start, the normal
+# user's runs and the administrator's file beside the program go through it, and its --help and
+# --version are the real path's, so the program's folder and mark come from where it really is.
 source "$E2E_LIB"
 e2e_start 800x600
 chmod 755 "$E2E_DIR"
@@ -33,6 +36,9 @@ system_bytes=$(x11_hex "$system_ini")
 [ -f "$hacks/vornel.installed" ] || fail "the install left no vornel.installed beside the program"
 [ ! -e "$hacks/Vornel.ini" ] || fail "a settings file stands beside the installed program before the test"
 [ -w "$hacks" ] || fail "$hacks cannot be written by $(id -un): the test needs the administrator's view"
+link=$prefix/bin/vornel
+[ -L "$link" ] && [ "$(readlink -f "$link")" = "$(readlink -f "$hacks/vornel")" ] ||
+  fail "$link is no link to $hacks/vornel: $(ls -l "$link" 2>&1)"
 
 # The normal user: "nobody" when the test runs as root, else the test's own user with a home of
 # its own. Each user has a home and a lock folder of their own.
@@ -42,16 +48,29 @@ mkdir -p "$E2E_DIR/admin/home" "$E2E_DIR/user/home"
 mkdir -m 700 "$E2E_DIR/admin/run" "$E2E_DIR/user/run"
 [ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$E2E_DIR/user"
 
-# start WHO ARGS...: the installed program as the administrator or the user, in the background.
+# start WHO ARGS...: the installed program as the administrator or the user, in the background;
+# through the link when program names it.
+program=$hacks/vornel
 start() {
   local who=$1 run=()
   shift
   [ "$who" = user ] && run=("${as_user[@]}")
   "${run[@]}" env -u XDG_CONFIG_HOME -u XSCREENSAVER_WINDOW HOME="$E2E_DIR/$who/home" XDG_CONFIG_DIRS="$xdg" \
-    XDG_RUNTIME_DIR="$E2E_DIR/$who/run" "$hacks/vornel" "$@" >>"$E2E_DIR/vornel.out" 2>&1 &
+    XDG_RUNTIME_DIR="$E2E_DIR/$who/run" "$program" "$@" >>"$E2E_DIR/vornel.out" 2>&1 &
   E2E_PID=$!
   E2E_PIDS+=("$E2E_PID")
 }
+
+# What --help and --version print (the places of the settings among it) is the same through the
+# link as from the program's real path.
+for option in --help --version; do
+  for p in "$hacks/vornel" "$link"; do
+    "${as_user[@]}" env -u XDG_CONFIG_HOME HOME="$E2E_DIR/user/home" XDG_CONFIG_DIRS="$xdg" "$p" "$option" \
+      >"$E2E_DIR/answer-$(basename "$(dirname "$p")")" 2>&1 || fail "$p $option: status $?: $(cat "$E2E_DIR/answer-"*)"
+  done
+  cmp -s "$E2E_DIR/answer-xscreensaver" "$E2E_DIR/answer-bin" ||
+    fail "$option through the link differs: $(diff "$E2E_DIR/answer-xscreensaver" "$E2E_DIR/answer-bin")"
+done
 
 # lit_pixels [FILE]: how many pixels of the screen are lit now (of the shot in FILE).
 lit_pixels() {
@@ -82,14 +101,17 @@ nothing_beside() {
 admin_ini=$E2E_DIR/admin/home/.config/vornel/Vornel.ini
 user_ini=$E2E_DIR/user/home/.config/vornel/Vornel.ini
 
-# A first start, with no settings of the administrator's own: the system-wide defaults' lively
-# population, and no user file or folder made for it.
+# A first start, with no settings of the administrator's own, through the link: the system-wide
+# defaults' lively population, and no user file or folder made for it, nor one beside the link.
+program=$link
 start admin -root
 first=$(wait_lit 100) || fail "the first start does not show the defaults' population: $(lit_pixels) pixels lit"
 kill -TERM "$E2E_PID"
 x11_wait_exit "$E2E_PID" 10 || fail "the first start did not end on SIGTERM"
 [ ! -e "$E2E_DIR/admin/home/.config" ] || fail "the first start made $(find "$E2E_DIR/admin/home/.config")"
 nothing_beside "the first start"
+[ ! -e "$prefix/bin/Vornel.ini" ] || fail "the first start through the link made $prefix/bin/Vornel.ini"
+program=$hacks/vornel
 
 # The administrator's dialog: it opens on the system-wide defaults, 3 particles that wrap round
 # the screen's edges are saved, and the file is the home's; the system file stays as it was. (Without the wrap, three particles can fling one another off the
@@ -129,6 +151,7 @@ nothing_beside "the saver on the root window"
 mkdir -p "$(dirname "$user_ini")"
 x11_settings "$user_ini" 199 0 -1 0 0 0 0 0 0 1 0
 [ "$(id -u)" = 0 ] && chown -R nobody:nogroup "$E2E_DIR/user/home"
+program=$link
 start user -root
 own=$(wait_lit 100) || fail "the user's run does not show their 200 particles: $(lit_pixels) pixels lit"
 kill -TERM "$E2E_PID"

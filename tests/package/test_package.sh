@@ -45,10 +45,17 @@ dpkg-deb -x "$deb" "$work/root"
 cmake --install "$build" --prefix "$work/cmake/usr" >/dev/null
 diff <(cd "$work/root" && find . -type f | sort) <(cd "$work/cmake" && find . -type f | sort) ||
   fail "the package and cmake --install hold different files"
+# And the same links, each to the same place.
+links() { (cd "$1" && find . -type l -printf '%p -> %l\n' | sort); }
+diff <(links "$work/root") <(links "$work/cmake") || fail "the package and cmake --install hold different links"
 for f in $(cd "$work/root" && find . -type f ! -path ./usr/libexec/xscreensaver/vornel ! -path ./usr/bin/vornel-render ! -path ./usr/bin/vornel-config); do
   cmp -s "$work/root/$f" "$work/cmake/$f" || fail "$f differs from what cmake --install puts there"
 done
 usr=$work/root/usr
+# The program on the PATH by the name the README uses: a relative link (as Debian wants within
+# /usr) to the one in XScreenSaver's folder.
+[ -L "$usr/bin/vornel" ] && [ "$(readlink "$usr/bin/vornel")" = ../libexec/xscreensaver/vornel ] ||
+  fail "/usr/bin/vornel is no link to ../libexec/xscreensaver/vornel: $(ls -l "$usr/bin/vornel" 2>&1)"
 for f in libexec/xscreensaver/vornel libexec/xscreensaver/vornel.installed bin/vornel-render \
          share/xscreensaver/config/vornel.xml share/man/man6/vornel.6.gz share/doc/vornel/copyright; do
   [ -f "$usr/$f" ] || fail "no /usr/$f in the package"
@@ -129,6 +136,10 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
       >"$work/install.log" 2>&1 || fail "apt-get install: $(tail -n5 "$work/install.log")"
     [ "$(dpkg-query -W -f='${Version}' vornel)" = "$(dpkg-deb -f "$deb" Version)" ] || fail "not installed"
     [ -x /usr/libexec/xscreensaver/vornel ] || fail "apt-get installed no /usr/libexec/xscreensaver/vornel"
+    # By its name on a normal user's PATH, as the README and the manual page call it.
+    version=$(env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work" vornel --version 2>&1) ||
+      fail "vornel --version on the PATH: $version"
+    [ "$version" = "$(/usr/libexec/xscreensaver/vornel --version)" ] || fail "vornel --version on the PATH says: $version"
     e2e /usr
   fi
 else
