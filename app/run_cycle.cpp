@@ -48,6 +48,9 @@ render::Colour FadeColour(std::int16_t fadeLevel) {
 
 FrameResult Frame(RunState& st, core::ThreadPool& workers, platform::Services& rt, render::Canvas& window) {
   sim::World& w = st.W;
+  const core::ThreadUse threadUse = rt.FrameThreadUse();
+  st.Gravity.SetThreadUse(threadUse);
+  st.Drawing.Painter.SetThreadUse(threadUse);
   if (st.Running != sim::True) {
     rt.UnloadSaverWindow();
     rt.SetMousePointer(platform::MousePointer::Default);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/thread_use.h"
 
 namespace settings { struct DialogModel; }
 namespace render { class Canvas; }
@@ -103,6 +104,9 @@ class Services : public core::RandomSource, public EventPump {
   /// binds it, rounded up): the worker threads it is worth starting. 0 when the backend cannot
   /// tell, and then the machine's processors are counted.
   virtual int Processors() { return 0; }
+  /// How the frames share out the run's threads: paced, as a saver's frames wait for the clock,
+  /// unless the backend's frames follow one another at once for a user who waits for them.
+  virtual core::ThreadUse FrameThreadUse() { return core::ThreadUse::Paced; }
   /// The command-line argument string (arguments after the program's path).
   virtual std::string Command() = 0;
   /// Screen size in twips and twips per pixel.

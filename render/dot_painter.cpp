@@ -133,7 +133,9 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
   int threads = pool_ != nullptr && work >= parallelMinimum_ ? pool_->Threads() : 1;
   // No more threads than the dots keep busy; fewer would make the frame take longer than the
   // saver's pacing allows.
-  if (parallelMinimum_ > 0) threads = core::ThreadsToKeepBusy(threads, work, DotsPerThread);
+  if (parallelMinimum_ > 0 && threadUse_ == core::ThreadUse::Paced) {
+    threads = core::ThreadsToKeepBusy(threads, work, DotsPerThread);
+  }
   groupFirst_ = first;
   groupCount_ = count;
 

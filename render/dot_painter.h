@@ -15,6 +15,7 @@
 
 #include "render/canvas.h"
 #include "core/thread_pool.h"
+#include "core/thread_use.h"
 
 namespace render {
 
@@ -71,6 +72,10 @@ class DotPainter {
   /// negative value restores the default.
   void SetParallelMinimum(long long dots);
 
+  /// How a frame shares out the pool's threads (paced by default); with Fastest a frame worth
+  /// sharing takes every thread of the pool. The pixels are the same either way.
+  void SetThreadUse(core::ThreadUse use) { threadUse_ = use; }
+
   /// When set, the frame renderer paints every dot straight onto the canvas in order, without
   /// this painter, as it does for any pen but the merge pen (benchmarks compare the two).
   void SetOrdered(bool ordered) { ordered_ = ordered; }
@@ -99,6 +104,7 @@ class DotPainter {
   std::size_t chunkDots_;
   std::size_t parallelMinimum_ = DefaultParallelMinimum;
   bool ordered_ = false;
+  core::ThreadUse threadUse_ = core::ThreadUse::Paced;
 
   // The frame being painted.
   Canvas* window_ = nullptr;

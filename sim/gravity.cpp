@@ -190,7 +190,7 @@ void Gravity::Prepare(const World& w, int threads, std::int32_t viewWidth, std::
 
 int Gravity::Threads(int count, int available, std::uint64_t perThreadScale) const {
   int threads = count < parallelMinimum_ ? 1 : available;
-  if (parallelMinimum_ > 0) {
+  if (parallelMinimum_ > 0 && threadUse_ == core::ThreadUse::Paced) {
     // A thread for about twice the pairs of the smallest population worth sharing (1 000
     // particles take four, not every processor).
     const std::uint64_t perThread =
@@ -231,7 +231,8 @@ void Gravity::StartAhead(const World& w, core::ThreadPool& workers, std::int32_t
   DropAhead();
   const int count = w.S.ParticleMax + 1;
   // Only a population worth sharing: a small one costs a worker's waking more than it takes.
-  if (count < parallelMinimum_ || count <= 0 || workers.Threads() < 2) return;
+  // Unpaced frames have no wait to hide the job in: the next frame computes it on every thread.
+  if (threadUse_ != core::ThreadUse::Paced || count < parallelMinimum_ || count <= 0 || workers.Threads() < 2) return;
   // The job has the whole paced wait to itself, so it takes four times the pairs a thread
   // takes in Compute: fewer threads cost less processor time, and up to two of them visit
   // each pair once (1 000 particles take one thread, 2 000 four).

@@ -6,6 +6,7 @@
 
 #include "sim/particle.h"
 #include "core/thread_pool.h"
+#include "core/thread_use.h"
 
 namespace sim {
 
@@ -73,6 +74,11 @@ class Gravity {
   void FinishAhead();
   bool TakeAhead(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight);
 
+  /// How Compute shares out the workers' threads (paced by default); with Fastest, StartAhead
+  /// starts nothing and Compute takes every thread for a population worth sharing. The bits
+  /// are the same either way.
+  void SetThreadUse(core::ThreadUse use) { threadUse_ = use; }
+
   /// The kernel that Compute runs: Portable, Avx2 or Avx512.
   GravityPath ActivePath() const { return path_; }
 
@@ -97,6 +103,7 @@ class Gravity {
   std::unique_ptr<Columns> columns_;
   bool oneRootPerPair_ = false;  // the job prepared visits each pair once
   core::ThreadPool* ahead_ = nullptr;  // the pool of a job started ahead and not yet taken
+  core::ThreadUse threadUse_ = core::ThreadUse::Paced;
 };
 
 }  // namespace sim

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fltk/processors.h"
 #include "tools/soak_memory.h"
 #include "tools/soak_run.h"
 
@@ -136,7 +137,10 @@ void RunCases(const Options& o, Totals& totals, long long frameGoal, long long& 
     const long long index = nextCase++;
     // Each case is a function of the seed and its number, so a failure is replayed exactly.
     std::mt19937_64 rng(o.Seed * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(index));
-    const tools::SoakCase c = tools::RandomSoakCase(rng, o.CaseFrames);
+    tools::SoakCase c = tools::RandomSoakCase(rng, o.CaseFrames);
+    // The frames as fast as the pool makes them: the same bits as the saver's paced ones, whose
+    // own path the unit tests' soak and the fuzz targets keep running.
+    c.Threads = core::ThreadUse::Fastest;
     const tools::SoakResult r = tools::RunSoakCase(c, folder.string(), workers);
     totals.Frames += r.Frames;
     totals.Cases += 1;
@@ -188,8 +192,9 @@ int main(int argc, char** argv) {
   std::random_device entropy;
   const auto folder = std::filesystem::temp_directory_path() / ("vornel-soak-" + std::to_string(entropy()));
   std::filesystem::create_directories(folder);
-  // One set of threads for every case, as the saver keeps one for its runs.
-  core::ThreadPool workers(core::ThreadsForProcessors(0));
+  // One set of threads for every case, as the saver keeps one for its runs: one for each
+  // processor that the process may use, as the saver counts them (taskset, a cgroup's quota).
+  core::ThreadPool workers(core::ThreadsForProcessors(platform::fltk::Processors()));
   Totals totals;
   long long nextCase = 0;
   const auto started = std::chrono::steady_clock::now();

@@ -238,6 +238,7 @@ SoakResult RunSoakCase(const SoakCase& c, const std::string& folder, core::Threa
   o.StartTime = c.StartTime;
   o.AppPath = folder;
   o.AvailableMemory = c.AvailableMemory;
+  o.FrameThreads = c.Threads;
   platform::HeadlessServices rt(o);
 
   std::mt19937_64 changes(c.ChangeSeed);

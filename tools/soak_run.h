@@ -12,6 +12,7 @@
 
 #include "app/run_cycle.h"
 #include "core/thread_pool.h"
+#include "core/thread_use.h"
 #include "render/canvas.h"
 #include "settings/settings.h"
 
@@ -31,6 +32,7 @@ struct SoakCase {
   std::uint64_t AvailableMemory = 512ull << 20;  ///< what the machine "can give"
   FileChange Change = FileChange::None;  ///< done to the file after each spawn
   std::uint64_t ChangeSeed = 0;        ///< drives the changes
+  core::ThreadUse Threads = core::ThreadUse::Paced;  ///< how the frames share out the workers
 };
 
 /// What a case did.

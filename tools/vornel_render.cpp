@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "platform/fltk/processors.h"
 #include "platform/headless/headless_services.h"
 #include "render/draw_frame.h"
 #include "settings/option_parser.h"
@@ -233,6 +234,11 @@ int main(int argc, char** argv) {
     ho.Seed = o.Seed;
     ho.AppPath = ExecutableFolder();
     ho.Command = "/s";
+    // The user waits for the pictures: every processor the process may use (its affinity, a
+    // cgroup's quota, as the saver counts them) and every thread of the pool on each frame,
+    // not the saver's "no more than the paced frame needs". The bits are the same.
+    ho.Processors = platform::fltk::Processors();
+    ho.FrameThreads = core::ThreadUse::Fastest;
     ho.OnWarning = [](const std::string& text) { std::cerr << "vornel-render: " << text << "\n"; };
     platform::HeadlessServices rt(ho);
 

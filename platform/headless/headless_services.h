@@ -33,6 +33,9 @@ class HeadlessServices : public Services {
     std::uint64_t AvailableMemory = std::numeric_limits<std::uint64_t>::max();
     /// What Processors reports: by default 0, "cannot tell", so a run counts the machine's.
     int Processors = 0;
+    /// What FrameThreadUse reports: paced, as the saver runs, unless a tool wants its frames
+    /// as fast as the pool can make them.
+    core::ThreadUse FrameThreads = core::ThreadUse::Paced;
     /// What the user does in the settings dialog: edits the model and may press Save (call the
     /// handler). Without it the dialog is closed with the close box at once.
     std::function<void(settings::DialogModel&, const SaveHandler&)> Dialog;
@@ -63,6 +66,7 @@ class HeadlessServices : public Services {
   bool PrevInstance() override { return options_.PrevInstance; }
   std::uint64_t AvailableMemory() override { return options_.AvailableMemory; }
   int Processors() override { return options_.Processors; }
+  core::ThreadUse FrameThreadUse() override { return options_.FrameThreads; }
   std::string Command() override { return options_.Command; }
   ScreenMetrics Screen() override;
   PixelExtent SaverWindowSize() override { return {options_.Width, options_.Height}; }
