@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include <FL/Fl.H>
 #include <FL/x.H>
 
@@ -75,10 +77,12 @@ class FltkServices final : public Services {
 
   void MsgBox(const std::string& text) override {
     // Under a host the box may be hidden beneath the host's own window (XScreenSaver's is on
-    // top of everything); its log, the standard error, gets the text too.
-    if (hostTarget_.What != fltk::HostTarget::Kind::OwnWindow) {
+    // top of everything); its log, the standard error, gets the text too. So does a box that
+    // no display can show: the reason it was for is not to be lost behind the display's.
+    if (hostTarget_.What != fltk::HostTarget::Kind::OwnWindow || !DisplayOpens()) {
       std::fprintf(stderr, "vornel: %s\n", text.c_str());
     }
+    OpenDisplay();
     fltk::ShowMessageBox(text);
   }
 
@@ -122,6 +126,11 @@ class FltkServices final : public Services {
       if (lock_->OtherInstance() && hostTarget_.What != fltk::HostTarget::Kind::OwnWindow) {
         WaitForPredecessor();
       }
+      // The end stays silent for a host (status 0, nothing in its log), but a person who
+      // started this copy at a terminal is told why nothing happens.
+      if (lock_->OtherInstance() && isatty(STDERR_FILENO)) {
+        std::fprintf(stderr, "vornel: %s\n", fltk::OtherInstanceText(*lock_, hostWindowKey_).c_str());
+      }
     }
     return lock_->OtherInstance();
   }
@@ -150,7 +159,7 @@ class FltkServices final : public Services {
 
   PixelExtent SaverWindowSize() override {
     if (host_) return {host_->Width(), host_->Height()};
-    fl_open_display();
+    OpenDisplay();
     int x = 0, y = 0, w = 0, h = 0;
     switch (hostTarget_.What) {
       case fltk::HostTarget::Kind::Root:
@@ -167,7 +176,7 @@ class FltkServices final : public Services {
   }
 
   void SetMousePointer(MousePointer pointer) override {
-    fl_open_display();
+    OpenDisplay();
     hourglass_ = pointer == MousePointer::Hourglass;
     for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w)) {
       w->cursor(PointerFor(w));
@@ -211,6 +220,7 @@ class FltkServices final : public Services {
   }
 
   void ShowSettingsDialog(settings::DialogModel& model, const SaveHandler& onSave) override {
+    OpenDisplay();
     fltk::SettingsForm form;
     form.RunModal(model, onSave, [this](const std::string& text) { MsgBox(text); });
   }
@@ -218,15 +228,42 @@ class FltkServices final : public Services {
  private:
   static constexpr float TwipsPerPixel = 15;
 
+  // True when the display that FLTK would open answers (or is open already). Asked on a
+  // connection of its own, closed at once, so that FLTK still opens its own as it always does
+  // (its locale and its error handlers are set up only there).
+  bool DisplayOpens() {
+    if (fl_display != nullptr) return true;
+    if (!displayAnswers_) {
+      Display* probe = XOpenDisplay(nullptr);
+      displayAnswers_ = probe != nullptr;
+      if (probe != nullptr) XCloseDisplay(probe);
+    }
+    return *displayAnswers_;
+  }
+
+  // FLTK's own failure reads "Can't open display: " with neither the program's name nor, when
+  // DISPLAY is unset, what was tried; the saver says both, before FLTK would, and ends with 1.
+  void OpenDisplay() {
+    if (fl_display != nullptr) return;
+    if (!DisplayOpens()) {
+      const char* name = std::getenv("DISPLAY");
+      if (name == nullptr) std::fprintf(stderr, "vornel: cannot open display: DISPLAY is not set\n");
+      else if (*name == '\0') std::fprintf(stderr, "vornel: cannot open display: DISPLAY is empty\n");
+      else std::fprintf(stderr, "vornel: cannot open display \"%s\"\n", name);
+      End(1);
+    }
+    fl_open_display();
+  }
+
   std::unique_ptr<fltk::InstanceLock> MakeLock() const {
     return std::make_unique<fltk::InstanceLock>(std::getenv("XDG_RUNTIME_DIR"), "/tmp", hostWindowKey_);
   }
 
   // In a host's window the instance is the window: its display as the connection names it and
   // its id, the root's looked up, so that "-root" and the root's id given as "-window-id" are one.
-  static std::optional<fltk::HostWindowKey> HostWindowKeyFor(const fltk::HostTarget& target) {
+  std::optional<fltk::HostWindowKey> HostWindowKeyFor(const fltk::HostTarget& target) {
     if (target.What == fltk::HostTarget::Kind::OwnWindow) return std::nullopt;
-    fl_open_display();
+    OpenDisplay();
     fltk::HostWindowKey key;
     key.Display = DisplayString(fl_display);
     key.Window = target.What == fltk::HostTarget::Kind::Root
@@ -246,8 +283,8 @@ class FltkServices final : public Services {
     }
   }
 
-  static void PrimaryScreen(int& x, int& y, int& w, int& h) {
-    fl_open_display();
+  void PrimaryScreen(int& x, int& y, int& w, int& h) {
+    OpenDisplay();
     Fl::screen_xywh(x, y, w, h, 0);
   }
 
@@ -264,7 +301,7 @@ class FltkServices final : public Services {
   // keyboard, and the root window's clicks belong to the desktop), so no click is taken here:
   // the host ends the saver with SIGTERM, or by destroying its window.
   render::Canvas& AttachToHost() {
-    fl_open_display();
+    OpenDisplay();
     const Window window = hostTarget_.What == fltk::HostTarget::Kind::Root
                               ? RootWindow(fl_display, fl_screen)
                               : static_cast<Window>(hostTarget_.Id);
@@ -321,6 +358,7 @@ class FltkServices final : public Services {
   std::optional<fltk::HostWindowKey> hostWindowKey_;
   std::unique_ptr<fltk::InstanceLock> lock_;
   bool instanceDecided_ = false;
+  std::optional<bool> displayAnswers_;
   core::UniformRandom random_;
   std::unique_ptr<render::Canvas> canvas_;
   std::unique_ptr<SaverWindow> saver_;

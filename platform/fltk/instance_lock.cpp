@@ -3,10 +3,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sstream>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::fltk {
 namespace {
@@ -65,7 +70,42 @@ bool IsDigits(const std::string& s) {
   return true;
 }
 
+// The holder of the flock lock on the open file fd, from /proc/locks.
+int FlockHolderOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return 0;
+  const int locks = open("/proc/locks", O_RDONLY | O_CLOEXEC);
+  if (locks < 0) return 0;
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(locks, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  close(locks);
+  return FlockHolderPid(text, major(st.st_dev), minor(st.st_dev), st.st_ino);
+}
+
 }  // namespace
+
+int FlockHolderPid(const std::string& procLocks, unsigned major, unsigned minor, unsigned long long inode) {
+  // "1: FLOCK  ADVISORY  WRITE 1141 fe:00:10952827 0 EOF"; a waiter's line has "->" after its
+  // number, and the device is the kernel's major and minor in hexadecimal.
+  std::istringstream lines(procLocks);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string field; fields >> field;) f.push_back(field);
+    std::size_t at = 1;
+    if (at < f.size() && f[at] == "->") continue;
+    if (at + 4 >= f.size() || f[at] != "FLOCK") continue;
+    unsigned fileMajor = 0, fileMinor = 0;
+    unsigned long long fileInode = 0;
+    char end = 0;
+    if (std::sscanf(f[at + 4].c_str(), "%x:%x:%llu%c", &fileMajor, &fileMinor, &fileInode, &end) != 3) continue;
+    if (fileMajor != major || fileMinor != minor || fileInode != inode) continue;
+    const int pid = std::atoi(f[at + 3].c_str());
+    return pid > 0 ? pid : 0;
+  }
+  return 0;
+}
 
 std::string HostWindowLockName(const std::string& display) {
   // "host:display.screen": the same server under another screen number is the same server.
@@ -115,6 +155,10 @@ void InstanceLock::TakeOwnWindowLock(int dirFd) {
   // whatever means, and a second open of the file (even in this process) cannot take it.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     otherInstance_ = errno == EWOULDBLOCK;
+    if (otherInstance_) {
+      found_ = OtherCopy::OwnWindow;
+      holderPid_ = FlockHolderOf(fd);
+    }
     close(fd);
     return;
   }
@@ -123,7 +167,10 @@ void InstanceLock::TakeOwnWindowLock(int dirFd) {
   const int hosts = OpenLockFile(dirFd, HostCopiesLockName);
   if (hosts >= 0) {
     struct flock probe = OneByteLock(F_WRLCK, 0);
-    if (fcntl(hosts, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) otherInstance_ = true;
+    if (fcntl(hosts, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
+      otherInstance_ = true;
+      found_ = OtherCopy::HostWindow;
+    }
     close(hosts);
   }
   if (otherInstance_) {
@@ -151,6 +198,7 @@ void InstanceLock::TakeHostWindowLock(int dirFd, const HostWindowKey& key) {
   struct flock window = OneByteLock(F_WRLCK, key.Window);
   if (fcntl(fd, F_OFD_SETLK, &window) != 0) {
     otherInstance_ = errno == EAGAIN || errno == EACCES;
+    if (otherInstance_) found_ = OtherCopy::SameHostWindow;
     close(fd);
     // A second copy holds nothing: the running one stands for the host's copies.
     if (hostCopiesFd_ >= 0) close(hostCopiesFd_);
@@ -158,6 +206,26 @@ void InstanceLock::TakeHostWindowLock(int dirFd, const HostWindowKey& key) {
     return;
   }
   fd_ = fd;
+}
+
+std::string OtherInstanceText(const InstanceLock& lock, const std::optional<HostWindowKey>& hostWindow) {
+  const std::string ends = "; this one ends";
+  switch (lock.Found()) {
+    case OtherCopy::Nobody:
+      return {};
+    case OtherCopy::OwnWindow:
+      if (lock.HolderPid() > 0) return "another copy of Vornel runs (pid " + std::to_string(lock.HolderPid()) + ")" + ends;
+      return "another copy of Vornel runs" + ends;
+    case OtherCopy::HostWindow:
+      return "a copy of Vornel runs in a host's window (XScreenSaver's screen or its settings' preview)" + ends;
+    case OtherCopy::SameHostWindow: {
+      char id[16];
+      std::snprintf(id, sizeof id, "0x%x", hostWindow ? hostWindow->Window : 0u);
+      return "another copy of Vornel draws in window " + std::string(id) + " of display " +
+             (hostWindow ? hostWindow->Display : std::string()) + ends;
+    }
+  }
+  return {};
 }
 
 InstanceLock::~InstanceLock() {

@@ -27,6 +27,14 @@ struct HostWindowKey {
 /// across a server's screens) and characters that a file name should not hold are escaped.
 std::string HostWindowLockName(const std::string& display);
 
+/// What keeps a copy out: nobody, a copy in a window of its own, a copy in a host's window (any,
+/// seen by a copy in a window of its own), or a copy in the same host's window.
+enum class OtherCopy { Nobody, OwnWindow, HostWindow, SameHostWindow };
+
+/// The pid that /proc/locks (its text given) shows holding a flock lock on the file of that
+/// device and inode; 0 when none is shown (another pid namespace shows 0, too).
+int FlockHolderPid(const std::string& procLocks, unsigned major, unsigned minor, unsigned long long inode);
+
 /// Takes the instance lock for the life of this object (normally the process).
 class InstanceLock {
  public:
@@ -44,6 +52,12 @@ class InstanceLock {
   /// True when a process of this user that counts as another instance held a lock when this
   /// one tried.
   bool OtherInstance() const { return otherInstance_; }
+  /// Which kind of copy that was (Nobody when OtherInstance is false).
+  OtherCopy Found() const { return found_; }
+  /// The other copy's pid where the lock tells it (a copy in a window of its own holds a flock
+  /// lock, which /proc/locks shows with its holder); 0 where it does not (the byte locks of the
+  /// hosts' copies show no holder).
+  int HolderPid() const { return holderPid_; }
   /// The folder that holds the lock file; empty when no safe folder was found.
   const std::string& Folder() const { return folder_; }
   /// True while this object holds the lock.
@@ -56,7 +70,13 @@ class InstanceLock {
   int fd_ = -1;
   int hostCopiesFd_ = -1;
   bool otherInstance_ = false;
+  OtherCopy found_ = OtherCopy::Nobody;
+  int holderPid_ = 0;
   std::string folder_;
 };
+
+/// The one line that tells a person at a terminal why this copy ends at once: which copy holds
+/// the place (its pid where known). hostWindow: this copy's host's window, if any.
+std::string OtherInstanceText(const InstanceLock& lock, const std::optional<HostWindowKey>& hostWindow);
 
 }  // namespace platform::fltk

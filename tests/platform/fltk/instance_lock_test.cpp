@@ -117,6 +117,63 @@ TEST_F(InstanceLockTest, AnOwnWindowCopyStaysOutWhileAnyHostsCopyRuns) {
   EXPECT_TRUE(own.Held());
 }
 
+// What a copy that ends at once tells a person at a terminal: which copy keeps it out, with
+// the holder's pid where the lock shows one (a flock lock in /proc/locks; here this process
+// holds it through another open, as another copy would).
+TEST_F(InstanceLockTest, AStoppedCopyNamesWhatKeepsItOut) {
+  const std::string tmp = temp_.Path().string();
+  const HostWindowKey window{":5.0", 0x800010};
+  {
+    const int fd = HoldLockIn(xdg_);
+    InstanceLock stopped(xdg_.c_str(), tmp);
+    EXPECT_EQ(stopped.Found(), OtherCopy::OwnWindow);
+    EXPECT_EQ(stopped.HolderPid(), getpid());
+    EXPECT_EQ(OtherInstanceText(stopped, std::nullopt),
+              "another copy of Vornel runs (pid " + std::to_string(getpid()) + "); this one ends");
+    close(fd);
+  }
+  {
+    InstanceLock host(xdg_.c_str(), tmp, window);
+    ASSERT_TRUE(host.Held());
+    InstanceLock own(xdg_.c_str(), tmp);
+    EXPECT_EQ(own.Found(), OtherCopy::HostWindow);
+    EXPECT_EQ(own.HolderPid(), 0);
+    EXPECT_EQ(OtherInstanceText(own, std::nullopt),
+              "a copy of Vornel runs in a host's window (XScreenSaver's screen or its settings' preview); "
+              "this one ends");
+    InstanceLock same(xdg_.c_str(), tmp, window);
+    EXPECT_EQ(same.Found(), OtherCopy::SameHostWindow);
+    EXPECT_EQ(OtherInstanceText(same, window), "another copy of Vornel draws in window 0x800010 of display :5.0; this one ends");
+  }
+  InstanceLock alone(xdg_.c_str(), tmp);
+  EXPECT_EQ(alone.Found(), OtherCopy::Nobody);
+  EXPECT_EQ(OtherInstanceText(alone, std::nullopt), "");
+}
+
+TEST(FlockHolderPidTest, TheHolderOfThatFileOnlyFromAFlockLine) {
+  const std::string locks =
+      "1: OFDLCK ADVISORY  WRITE -1 fe:00:77 0 0\n"
+      "2: POSIX  ADVISORY  WRITE 300 fe:00:77 0 EOF\n"
+      "3: FLOCK  ADVISORY  WRITE 1141 fe:00:10952827 0 EOF\n"
+      "3: -> FLOCK  ADVISORY  WRITE 1200 fe:00:10952827 0 EOF\n"
+      "4: FLOCK  ADVISORY  WRITE 0 08:11:42 0 EOF\n"
+      "5: FLOCK  ADVISORY  WRITE 555 00:2c:77 0 EOF\n";
+  struct Case {
+    unsigned Major, Minor;
+    unsigned long long Inode;
+    int Pid;
+  } const cases[] = {
+      {0xfe, 0, 10952827, 1141},  // not the waiter's 1200
+      {0xfe, 0, 77, 0},           // only other kinds of lock on it
+      {0, 0x2c, 77, 555},
+      {8, 0x11, 42, 0},           // a holder in another pid namespace shows 0
+      {0xfe, 1, 10952827, 0},     // another device
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FlockHolderPid(locks, c.Major, c.Minor, c.Inode), c.Pid) << c.Major << ":" << c.Minor << ":" << c.Inode;
+  }
+}
+
 TEST(HostWindowLockNameTest, OneFilePerServerWithAPlainName) {
   struct Case {
     const char* Display;
