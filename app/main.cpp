@@ -46,7 +46,9 @@ void LoadOrEnd(platform::Services& rt, const std::string& path, settings::Settin
   settings::Form_Load(model, st.W.S);
   rt.ShowSettingsDialog(model, [&]() -> std::optional<std::string> {
     if (savePath.empty()) return std::string(settings::SettingsFileName) + std::string(NoUserFolderMessage);
-    if (savePath != path) settings::MakeFolderOf(savePath);
+    if (savePath != path) {
+      if (auto error = settings::MakeFolderOf(savePath)) return error->Message;
+    }
     if (auto error = settings::SaveSettings(model, st.W.S, savePath)) return error->Message;
     return std::nullopt;
   });
@@ -171,8 +173,16 @@ void Main(platform::Services& rt, const MainOptions& options) {
           path = system;
           savePath = userFolder.empty() ? std::string() : settings::SettingsPath(userFolder);
         } else {
+          std::optional<settings::FileError> folderError;
           path = savePath = settings::ChooseSettingsPath(
-              rt.AppPath(), userFolder, installed ? settings::CopyKind::Installed : settings::CopyKind::Unpacked);
+              rt.AppPath(), userFolder, installed ? settings::CopyKind::Installed : settings::CopyKind::Unpacked,
+              &folderError);
+          // The file's open would only say "No such file or directory"; the folder's failure
+          // says what is wrong (a home that cannot be written, a file in a folder's place).
+          if (folderError) {
+            rt.MsgBox(folderError->Message);
+            platform::EndProgram(rt, 1);
+          }
         }
       }
       LoadOrEnd(rt, path, st.W.S);

@@ -70,7 +70,8 @@ std::string SettingsPath(const std::string& appPath) {
   return appPath + static_cast<char>(std::filesystem::path::preferred_separator) + SettingsFileName;
 }
 
-std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder, CopyKind copy) {
+std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder, CopyKind copy,
+                               std::optional<FileError>* folderError) {
   const std::string beside = SettingsPath(appPath);
   std::error_code ec;
   // A file that stands beside an installed copy was put there by an administrator, on purpose.
@@ -85,9 +86,10 @@ std::string ChooseSettingsPath(const std::string& appPath, const std::string& us
       return beside;
     }
   }
-  // A folder that cannot be made shows up as the load's error on the file inside it.
-  std::filesystem::create_directories(Utf8Path(userFolder), ec);
-  return SettingsPath(userFolder);
+  const std::string path = SettingsPath(userFolder);
+  std::optional<FileError> error = MakeFolders(userFolder);
+  if (error && folderError != nullptr) *folderError = FileError{path + ": " + error->Message};
+  return path;
 }
 
 std::string SystemSettingsPath(const std::string& appPath, const std::string& userFolder,
@@ -102,9 +104,32 @@ std::string SystemSettingsPath(const std::string& appPath, const std::string& us
   return {};
 }
 
-void MakeFolderOf(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(Utf8Path(path).parent_path(), ec);
+std::optional<FileError> MakeFolders(const std::string& folder) {
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : Utf8Path(folder)) {
+    made /= part;
+    std::error_code ec;
+    if (std::filesystem::is_directory(made, ec)) continue;
+    ec.clear();
+    std::filesystem::create_directory(made, ec);
+    // Made meanwhile by another copy is as good as made here.
+    std::error_code again;
+    if (std::filesystem::is_directory(made, again)) continue;
+    // A file in the folder's place: mkdir's EEXIST, which the library may not pass on.
+    if (!ec) ec = std::make_error_code(std::errc::file_exists);
+    const std::u8string name = made.u8string();
+    return FileError{"cannot make the folder " + std::string(name.begin(), name.end()) + ": " + ec.message()};
+  }
+  return std::nullopt;
+}
+
+std::optional<FileError> MakeFolderOf(const std::string& path) {
+  const std::u8string folder = Utf8Path(path).parent_path().u8string();
+  if (folder.empty()) return std::nullopt;
+  if (auto error = MakeFolders(std::string(folder.begin(), folder.end()))) {
+    return FileError{path + ": " + error->Message};
+  }
+  return std::nullopt;
 }
 
 std::array<std::uint8_t, SettingsFileSize> Encode(const Settings& s) {

@@ -27,12 +27,19 @@ enum class CopyKind {
   Installed,
 };
 
+/// A failure of the file system, with the system's own error text.
+struct FileError {
+  std::string Message;
+};
+
 /// The settings file that loads and saves use: the one beside the executable when it is there;
 /// else one made there by an unpacked copy that can (never by an installed one: its file would
 /// override every user's); else "Vornel.ini" in the per-user folder, made when missing. Without
 /// a per-user folder: beside the executable for an unpacked copy, empty for an installed one.
+/// When the per-user folder is chosen but cannot be made, folderError (if given) gets why, as
+/// MakeFolders tells it, and the path is still returned.
 std::string ChooseSettingsPath(const std::string& appPath, const std::string& userFolder,
-                               CopyKind copy = CopyKind::Unpacked);
+                               CopyKind copy = CopyKind::Unpacked, std::optional<FileError>* folderError = nullptr);
 
 /// For an installed copy whose user has no settings file, and with none beside the program:
 /// "Vornel.ini" in the first of systemFolders that holds one (the desktop's rule for
@@ -41,14 +48,15 @@ std::string ChooseSettingsPath(const std::string& appPath, const std::string& us
 std::string SystemSettingsPath(const std::string& appPath, const std::string& userFolder,
                                const std::vector<std::string>& systemFolders);
 
-/// Makes the folder that is to hold the file at path, with its parents, when missing; a folder
-/// that cannot be made shows up as the error of the write that follows.
-void MakeFolderOf(const std::string& path);
+/// Makes folder with its missing parents, one at a time, so that a failure names the folder
+/// that could not be made and the system's reason ("cannot make the folder /home/u/.config:
+/// Permission denied"); nothing when the folder is there afterwards.
+std::optional<FileError> MakeFolders(const std::string& folder);
 
-/// A failure of the file system, with the system's own error text.
-struct FileError {
-  std::string Message;
-};
+/// Makes the folder that is to hold the file at path, with its parents, when missing. A
+/// failure comes back as "PATH: cannot make the folder F: reason", rather than as the bare "No
+/// such file or directory" of the file's open that would follow.
+std::optional<FileError> MakeFolderOf(const std::string& path);
 
 /// The record as bytes, and back (fields beyond `size` bytes read as 0).
 std::array<std::uint8_t, SettingsFileSize> Encode(const Settings& s);

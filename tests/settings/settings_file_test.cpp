@@ -322,3 +322,53 @@ TEST(ChooseSettingsPath, AnInstalledCopyNeverMakesAFileBesideItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// A per-user folder that cannot be made is told by the folder that failed and the system's
+// reason, not by the "No such file or directory" of the file inside it. The cases work as root
+// too: what blocks the folder is a regular file in its way (the first folder of the path that
+// is not one), not a permission.
+TEST(MakeFolders, AFolderThatCannotBeMadeIsNamedWithTheSystemsReason) {
+  namespace fs = std::filesystem;
+  settings::test_support::TempFolder folder;
+  const fs::path root = folder.Path();
+  { std::ofstream(root / "home") << "x"; }
+  fs::create_directories(root / "there" / "already");
+  const std::string home = (root / "home").string();
+  struct Case {
+    std::string Folder;
+    std::string Message;  // empty: made, and there afterwards
+  } const cases[] = {
+      {home + "/.config/vornel", "cannot make the folder " + home + ": " + std::strerror(EEXIST)},
+      {home, "cannot make the folder " + home + ": " + std::strerror(EEXIST)},
+      {(root / "there" / "already").string(), ""},
+      {(root / "new" / "a" / "b").string(), ""},
+  };
+  for (const Case& c : cases) {
+    const auto error = settings::MakeFolders(c.Folder);
+    if (c.Message.empty()) {
+      EXPECT_FALSE(error) << c.Folder << ": " << error->Message;
+      EXPECT_TRUE(fs::is_directory(c.Folder)) << c.Folder;
+    } else {
+      ASSERT_TRUE(error) << c.Folder;
+      EXPECT_EQ(error->Message, c.Message);
+    }
+  }
+
+  // The settings file's path is chosen all the same, and the reason goes with it; the dialog's
+  // Save into the same place says the same.
+  std::optional<settings::FileError> why;
+  const std::string path = settings::ChooseSettingsPath(home + "/nowhere", home + "/.config/vornel",
+                                                        settings::CopyKind::Installed, &why);
+  EXPECT_EQ(path, settings::SettingsPath(home + "/.config/vornel"));
+  ASSERT_TRUE(why);
+  EXPECT_EQ(why->Message, path + ": cannot make the folder " + home + ": " + std::strerror(EEXIST));
+  const auto saved = settings::MakeFolderOf(path);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->Message, why->Message);
+  EXPECT_FALSE(settings::MakeFolderOf((root / "new" / "c" / "Vornel.ini").string()));
+  EXPECT_TRUE(fs::is_directory(root / "new" / "c"));
+}
+
+}  // namespace
