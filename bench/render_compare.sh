@@ -46,7 +46,7 @@ run() {
   awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$work/time"
 }
 
-echo "processors: $(nproc) allowed of $(getconf _NPROCESSORS_ONLN)${RENDER_COMPARE_CPUS:+ (taskset -c $RENDER_COMPARE_CPUS)}"
+echo "processors: $("${pin[@]}" nproc) allowed of $(getconf _NPROCESSORS_ONLN)${RENDER_COMPARE_CPUS:+ (taskset -c $RENDER_COMPARE_CPUS)}"
 printf '%-5s %9s %9s %9s %9s %11s %11s\n' pair old_wall new_wall old_cpu new_cpu wall_ratio cpu_ratio
 : >"$work/ratios"
 for i in $(seq 1 "$rounds"); do
