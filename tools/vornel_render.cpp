@@ -33,7 +33,8 @@ constexpr const char* Usage =
     "                     [--trace FILE]\n"
     "                     [the saver's settings options: --particles N, --wrap, ...]\n"
     "       vornel-render --help | --version\n"
-    "The saver's frames without a window, on a virtual clock; see vornel(6).\n";
+    "The saver's frames without a window, on a virtual clock; see vornel(6).\n"
+    "The settings options take the saver's ranges; a settings file (--settings) takes any value.\n";
 
 struct Options {
   std::string SettingsPath;
@@ -116,8 +117,10 @@ Options ParseCommandLine(int argc, char** argv) {
     } else if (arg == "--stats") o.Stats = true;
     else if (arg == "--trace") o.TracePath = value(i);
     else if (const settings::OptionSpec* spec = settings::FindOption(arg.substr(0, arg.find('=')))) {
-      // The saver's options go to Main, which checks them as the saver does; a value is taken
-      // along here so that it is not read as an option of this tool.
+      // The saver's options go to Main, which checks them as the saver does, ranges and all:
+      // an option here means what it means to the saver, and a run beyond the ranges (as the
+      // tests want) is a settings file away. A value is taken along here so that it is not read
+      // as an option of this tool.
       o.SettingsOptions.push_back(arg);
       if (settings::TakesNumber(spec->Kind) && arg.find('=') == std::string::npos && i + 1 < argc) {
         o.SettingsOptions.push_back(argv[++i]);

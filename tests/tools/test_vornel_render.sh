@@ -136,7 +136,14 @@ bad "unknown field" --settings "$dir/s.ini" --population "$dir/unknown.json"
 bad "%d" --settings "$dir/s.ini" --png "$dir/x%s.png"
 bad "needs a value" --settings
 bad "--particles needs a whole number" --settings "$dir/s.ini" --particles many
-bad "--collision-phases needs a whole number" --settings "$dir/s.ini" --collision-phases 40000
+bad "--collision-phases needs a whole number from 1 to 10, not \"40000\"" --settings "$dir/s.ini" --collision-phases 40000
+# The saver's ranges hold here too; a settings file still takes what the options refuse.
+bad "--particles needs a whole number from 2 to 2000, not \"3000\"" --settings "$dir/s.ini" --particles 3000
+bad "--tail-length needs a whole number from 2 to 200, not \"1\"" --settings "$dir/s.ini" --tail-length 1
+settings "$dir/extreme.ini" 2999 0 0 -1 0 0 0 0 40 1 0
+"$render" --settings "$dir/extreme.ini" --size 64x48 --seed 1 --frames 2 --dump "$dir/extreme.json" ||
+  fail "a settings file beyond the options' ranges was refused"
+grep -q '"ParticleMax": 2999,' "$dir/extreme.json" || fail "the extreme file's 3000 particles did not run"
 bad "--gravity-phases needs a number" --settings "$dir/s.ini" --gravity-phases
 bad "unknown option" --settings "$dir/s.ini" --no-wrap
 echo "vornel-render: all checks passed"
