@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # XScreenSaver's own settings program with the vornel.xml that the build writes, after
-# "vornel-config --add-to-xscreensaver" (the README's one step) added Vornel to a user's list of
-# other hacks: it lists Vornel, its preview runs the defaults of the panel, Vornel's settings page shows the controls
+# "vornel-config --add-to-xscreensaver --select" (the README's one step) added Vornel to a user's
+# list of other hacks, in random mode, and made it the one hack to run: it lists Vornel, its preview runs the defaults of the panel, Vornel's settings page shows the controls
 # at those defaults, and controls changed there reach ~/.xscreensaver and the command line of
 # the saver that the daemon starts.
 #
@@ -29,10 +29,12 @@ config=$install/config
 mkdir -p "$config" "$install/home" "$install/run"
 cp /usr/share/xscreensaver/config/* "$config/"
 cp "$install/usr/share/xscreensaver/config/vornel.xml" "$config/"
-# The user's list holds another hack; the one step of the README adds Vornel in front of it,
-# so it is the one selected ("selected: 0") and the one the daemon runs. A second run changes
-# nothing; the old file is kept as the backup.
+# The user's list holds another hack, in XScreenSaver's default random mode with another hack
+# selected; the one step of the README adds Vornel in front of it and selects it ("mode: one",
+# "selected: 0"), so it is the one the daemon runs. A second run changes nothing; the old file
+# is kept as the backup.
 xscreensaver_config "$install/home/.xscreensaver" "maze --root"
+sed -i 's/^mode: one$/mode: random/; s/^selected: 0$/selected: 3/' "$install/home/.xscreensaver"
 cp "$install/home/.xscreensaver" "$E2E_DIR/before"
 # The hacks' folder that the two put first in their PATH, as links: "vornel" to this build's
 # copy, every other name to the host's hack, through a mount of the host's folder at a place of
@@ -62,7 +64,7 @@ started_as_nobody() {
     env -u XDG_CONFIG_HOME HOME="$install/home" XDG_RUNTIME_DIR="$install/run" DISPLAY="$DISPLAY" "$@"
 }
 
-add_to() { as_nobody "$install/usr/bin/vornel-config" --add-to-xscreensaver; }
+add_to() { as_nobody "$install/usr/bin/vornel-config" --add-to-xscreensaver --select; }
 added=$(add_to) || fail "vornel-config --add-to-xscreensaver failed: $added"
 grep -q 'xscreensaver-command -restart' <<<"$added" || fail "vornel-config did not say to restart the daemon: $added"
 cmp -s "$install/home/.xscreensaver.vornel-backup" "$E2E_DIR/before" || fail "no backup of the old file"
@@ -70,7 +72,9 @@ cp "$install/home/.xscreensaver" "$E2E_DIR/after"
 again=$(add_to) || fail "a second vornel-config --add-to-xscreensaver failed: $again"
 cmp -s "$install/home/.xscreensaver" "$E2E_DIR/after" || fail "a second run changed the file: $(cat "$install/home/.xscreensaver")"
 grep -q 'maze --root' "$install/home/.xscreensaver" || fail "the other hack was lost"
-grep -q '^mode: one$' "$install/home/.xscreensaver" || fail "the other settings were lost"
+grep -q '^lock: False$' "$install/home/.xscreensaver" || fail "the other settings were lost"
+grep -qE '^mode:[[:space:]]+one$' "$install/home/.xscreensaver" && grep -qE '^selected:[[:space:]]+0$' "$install/home/.xscreensaver" ||
+  fail "Vornel is not the one hack selected: $(grep -E '^(mode|selected):' "$install/home/.xscreensaver")"
 
 started_as_nobody xscreensaver -no-splash -verbose >"$E2E_DIR/xscreensaver.log" 2>&1 &
 E2E_PIDS+=($!)
