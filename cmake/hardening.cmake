@@ -15,10 +15,15 @@ if(NOT VORNEL_DEB_HARDENING STREQUAL "OFF" AND NOT WIN32 AND NOT VORNEL_SANITIZE
   if(VORNEL_DPKG_BUILDFLAGS)
     set(hardening_compile)
     set(hardening_link)
+    # A cross build's toolchain file names the target's Debian architecture, whose flags differ.
+    set(hardening_arch)
+    if(VORNEL_DEB_HOST_ARCH)
+      set(hardening_arch DEB_HOST_ARCH=${VORNEL_DEB_HOST_ARCH})
+    endif()
     foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
       # From the source folder: the reproducible-build flag maps that folder to ".".
       execute_process(
-        COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+        COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all ${hardening_arch}
                 ${VORNEL_DPKG_BUILDFLAGS} --get ${kind}
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
         OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE

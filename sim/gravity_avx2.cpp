@@ -1,20 +1,15 @@
 // The AVX2 gravity kernel: the steps of gravity_vector_kernel.h with a block's eight lanes of
-// doubles in two 256-bit halves.
+// doubles in two 256-bit halves. Built for x86-64 only (sim/CMakeLists.txt); whether the
+// processor runs it is asked in gravity_dispatch_x86.cpp.
 
 #include "sim/gravity_kernel.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VORNEL_GRAVITY_AVX2 1
 #include <immintrin.h>
 #define VORNEL_GRAVITY_TARGET __attribute__((target("avx2")))
 #include "sim/gravity_vector_kernel.h"
-#else
-#define VORNEL_GRAVITY_AVX2 0
-#endif
 
 namespace sim::detail {
 
-#if VORNEL_GRAVITY_AVX2
 namespace {
 
 // Lanes 0 .. 3 in Lo, 4 .. 7 in Hi.
@@ -137,27 +132,5 @@ void GravityBlocksAvx2(const GravityColumns& c, int firstBlock, int endBlock) {
     Blocks<Avx2Lanes, wrap, lineUp>(c, firstBlock, endBlock);
   });
 }
-
-bool Avx2Usable() {
-  // The run-time library's test covers the system too: AVX state saved on context switches.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-#else
-
-// Without the AVX2 kernel the portable one stands in; Avx2Usable() keeps it from being chosen.
-void GravityBlocksAvx2(const GravityColumns& c, int firstBlock, int endBlock) {
-  GravityBlocksPortable(c, firstBlock, endBlock);
-}
-
-GravityRootCount GravityPairsAvx2(const GravityColumns& c, int firstRow, int endRow, int firstCol,
-                                  int endCol) {
-  return GravityPairsPortable(c, firstRow, endRow, firstCol, endCol);
-}
-
-bool Avx2Usable() { return false; }
-
-#endif
 
 }  // namespace sim::detail

@@ -3,6 +3,8 @@
 // square-root unit takes a 512-bit root or quotient in the time of a 256-bit one (Zen 5), that
 // halves the unit's time per pair, the bound of the AVX2 kernel. The block of pulled particles
 // stays at eight, their singles in one 256-bit vector.
+// Built for x86-64 only (sim/CMakeLists.txt); whether the processor runs it is asked in
+// gravity_dispatch_x86.cpp.
 
 #include "sim/gravity_kernel.h"
 
@@ -10,8 +12,6 @@
 // bug 54412): mingw-w64's GCC 12 moves this kernel's vectors to and from the stack with
 // unaligned instructions only (the Windows build's file check reads its disassembly), and its
 // differential tests pass under Wine with this kernel chosen.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define VORNEL_GRAVITY_AVX512 1
 // GCC 12's AVX-512 intrinsics fill their unused operands with a self-initialised value that its
 // own -Wuninitialized and -Wmaybe-uninitialized then report (GCC bug 105593); the header's
 // lines are exempt.
@@ -26,13 +26,9 @@
 #endif
 #define VORNEL_GRAVITY_TARGET __attribute__((target("avx2,avx512f")))
 #include "sim/gravity_vector_kernel.h"
-#else
-#define VORNEL_GRAVITY_AVX512 0
-#endif
 
 namespace sim::detail {
 
-#if VORNEL_GRAVITY_AVX512
 namespace {
 
 struct Avx512Lanes {
@@ -128,27 +124,5 @@ void GravityBlocksAvx512(const GravityColumns& c, int firstBlock, int endBlock) 
     Blocks<Avx512Lanes, wrap, lineUp>(c, firstBlock, endBlock);
   });
 }
-
-bool Avx512Usable() {
-  // The run-time library's test covers the system too: the 512-bit state saved on switches.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2");
-}
-
-#else
-
-// Without the AVX-512 kernel the AVX2 one stands in; Avx512Usable() keeps it from being chosen.
-void GravityBlocksAvx512(const GravityColumns& c, int firstBlock, int endBlock) {
-  GravityBlocksAvx2(c, firstBlock, endBlock);
-}
-
-GravityRootCount GravityPairsAvx512(const GravityColumns& c, int firstRow, int endRow, int firstCol,
-                                    int endCol) {
-  return GravityPairsAvx2(c, firstRow, endRow, firstCol, endCol);
-}
-
-bool Avx512Usable() { return false; }
-
-#endif
 
 }  // namespace sim::detail
