@@ -341,4 +341,53 @@ TEST(RunCycle, GravityComputedAheadIsTheGravityOfTheFrameThatTakesIt) {
   }
 }
 
+// A backend whose frames are not paced (the offscreen tools) has them take every thread and
+// compute nothing ahead, as no wait would hide it; the saver's paced frames do compute ahead.
+// Either way, on one thread or four, the frames end in the same bits.
+TEST(RunCycle, UnpacedFramesComputeNothingAheadAndGiveThePacedBits) {
+  auto run = [](core::ThreadUse use, int threads, bool& aheadLeft) {
+    HeadlessServices::Options o;
+    o.Width = 320;
+    o.Height = 240;
+    o.Seed = 5;
+    o.FrameThreads = use;
+    HeadlessServices rt(o);
+    render::Canvas& window = rt.ShowSaverWindow({});
+    app::InitSaverWindow(window);
+    window.SetScaleMode(3);
+    app::RunState st;
+    st.W.S.ParticleMax = 999;  // enough to share, gravity and the painter's dots alike
+    st.W.S.TailMax = 49;
+    st.W.S.TailTrail = sim::True;
+    st.W.S.WrapScreen = sim::True;
+    st.W.S.GravityPhases = 1;  // no collisions: merging would soon leave too few to share
+    sim::CreatePopulation(st.W);
+    sim::Spawn(st.W, window.ScaleWidth(), window.ScaleHeight(), rt);
+    st.Running = sim::True;
+    core::ThreadPool workers(threads);
+    for (int frame = 0; frame < 8; ++frame) {
+      EXPECT_EQ(app::Frame(st, workers, rt, window), app::FrameResult::Continue);
+    }
+    auto state = std::make_pair(
+        std::vector<sim::Particle>(st.W.Particles.begin(), st.W.Particles.begin() + (st.W.S.ParticleMax + 1)),
+        std::vector<render::Colour>(window.Pixels()));
+    // Taken after the state is kept: taking it writes the next frame's accelerations.
+    aheadLeft = st.Gravity.TakeAhead(st.W, sim::CLngSat(window.ScaleWidth()), sim::CLngSat(window.ScaleHeight()));
+    return state;
+  };
+  bool ahead = false;
+  const auto reference = run(core::ThreadUse::Paced, 1, ahead);
+  EXPECT_FALSE(ahead) << "the caller alone cannot compute ahead";
+  const auto paced = run(core::ThreadUse::Paced, 4, ahead);
+  EXPECT_TRUE(ahead) << "the saver's paced frame left no gravity computed ahead";
+  EXPECT_TRUE(paced == reference);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    const auto fastest = run(core::ThreadUse::Fastest, threads, ahead);
+    EXPECT_FALSE(ahead) << "an unpaced frame computed gravity ahead";
+    EXPECT_TRUE(fastest.first == reference.first);
+    EXPECT_TRUE(fastest.second == reference.second);
+  }
+}
+
 }  // namespace
