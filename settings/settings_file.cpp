@@ -105,8 +105,10 @@ std::string SystemSettingsPath(const std::string& appPath, const std::string& us
 }
 
 std::optional<FileError> MakeFolders(const std::string& folder) {
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : Utf8Path(folder)) {
+  const std::filesystem::path whole = Utf8Path(folder);
+  // From the root on (here "/", on Windows a drive or a network share): a root is no folder to make.
+  std::filesystem::path made = whole.root_path();
+  for (const std::filesystem::path& part : whole.relative_path()) {
     made /= part;
     std::error_code ec;
     if (std::filesystem::is_directory(made, ec)) continue;
