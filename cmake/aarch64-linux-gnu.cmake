@@ -21,13 +21,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The programs that the build runs (the manual page and the XScreenSaver file, written by
-# vornel-config) and the tests run under Debian's user-mode emulator. -L gives it the cross
-# compiler's sysroot for the dynamic loader; the libraries the programs link come from the arm64
-# packages' folders, where that loader looks next. QEMU_LD_PREFIX does the same for a program
-# that a test script starts itself.
+# vornel-config) and the tests run under Debian's user-mode emulator, with the arm64 packages'
+# own loader and libraries (/lib/ld-linux-aarch64.so.1 and /usr/lib/aarch64-linux-gnu, from
+# libc6:arm64, which every :arm64 library brings). Not with -L /usr/aarch64-linux-gnu: the cross
+# compiler's sysroot holds a loader of another build of the C library (libc6-arm64-cross) than
+# the libc.so.6 that the loader then finds in the multiarch folders, and the mixed pair hangs
+# in the first pthread_create.
 find_program(VORNEL_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64)
 if(VORNEL_QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNEL_QEMU_AARCH64} -L /usr/${VORNEL_TRIPLET})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VORNEL_QEMU_AARCH64})
 endif()
 
 # Debian's hardening flags are the target's (cmake/hardening.cmake): dpkg-buildflags gives
