@@ -22,9 +22,11 @@ std::string Quoted(std::string_view text) {
 std::optional<std::string> LongName(std::string_view arg) {
   std::string_view name = arg.substr(0, arg.find('='));
   if (name.size() < 2 || name[0] != '-') return std::nullopt;
-  std::string spelled(name);
   // XScreenSaver's hacks take their options with one dash; each has one meaning either way.
-  if (name[1] != '-') spelled.insert(0, "-");
+  // (Appended rather than inserted in front: GCC 12 at -O3 warns falsely of an overlap there.)
+  std::string spelled;
+  if (name[1] != '-') spelled += '-';
+  spelled += name;
   if (FindOption(spelled) != nullptr) return spelled;
   for (const std::string_view other : {"--root", "--window-id", "--help", "--version"}) {
     if (spelled == other) return spelled;
