@@ -8,7 +8,8 @@ render=$1
 uid=64999
 fail() { echo "FAIL: $*" >&2; exit 1; }
 if [ "$(id -u)" -ne 0 ]; then echo "skipped: needs root to run as uid $uid"; exit 77; fi
-cpus=$(getconf _NPROCESSORS_ONLN)
+# The renderer sizes its pool by the processors it may use, as nproc counts them (its affinity).
+cpus=$(nproc)
 # With the caller alone below the limit (1) and one worker under it (2), a machine of three
 # processors or more asks for more threads than either allows.
 if [ "$cpus" -lt 3 ]; then echo "skipped: $cpus processors ask for no thread the limit refuses"; exit 77; fi
