@@ -110,5 +110,18 @@ as_daemon_user xscreensaver-command -deactivate >/dev/null
 # The daemon, slowed down like everything else on a loaded machine, ends it with SIGTERM.
 x11_wait_for exit "$X11_DRAW_SECONDS" x11_gone "$pid" ||
   fail "the saver still runs $X11_DRAW_SECONDS s after the screen saver was deactivated"
+
+# The daemon's own verdict on the end. On deactivation it ends its graphics process before that
+# reaps the saver, so the next hack is asked for instead: the graphics process then ends the
+# saver with SIGTERM, reaps it and logs how it ended. An exit with 143 would read "exited
+# abnormally with status -113".
+as_daemon_user xscreensaver-command -activate >/dev/null
+x11_wait_for daemon "$X11_WINDOW_SECONDS" started || fail "the daemon did not start the saver again"
+as_daemon_user xscreensaver-command -next >/dev/null
+reaped() { grep -qE "child pid $pid .*exited" "$E2E_DIR/xscreensaver.log"; }
+x11_wait_for exit "$X11_DRAW_SECONDS" reaped ||
+  fail "the daemon logged no end of the saver (pid $pid): $(grep -E 'forked|killing|exited' "$E2E_DIR/xscreensaver.log" | tail -n 5)"
+grep -qE "child pid $pid .*exited normally with SIGTERM" "$E2E_DIR/xscreensaver.log" ||
+  fail "the daemon logged: $(grep -E "child pid $pid .*exited" "$E2E_DIR/xscreensaver.log")"
 as_daemon_user xscreensaver-command -exit >/dev/null 2>&1 || true
-echo "ok: $lit pixels lit under XScreenSaver; the saver ended on deactivation"
+echo "ok: $lit pixels lit under XScreenSaver; the saver ended on deactivation, and by SIGTERM as the daemon logs it"
