@@ -199,8 +199,9 @@ std::string UsageText(std::string_view settingsPlaces) {
   text += settingsPlaces;
   if (!settingsPlaces.empty() && !settingsPlaces.ends_with('\n')) text += "\n";
   text +=
-      "\nExit status: 0 when it ends normally, 1 when the settings file or the machine cannot be\n"
-      "used, 2 for a command line it cannot use.\n";
+      "\nExit status: 0 when it ends normally (a second copy too), 1 when the display, the settings\n"
+      "file or the machine cannot be used, 2 for a command line it cannot use; SIGTERM, SIGINT and\n"
+      "SIGHUP end it by that signal.\n";
   return text;
 }
 
