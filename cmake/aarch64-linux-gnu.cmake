@@ -7,8 +7,8 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
 set(VORNEL_TRIPLET aarch64-linux-gnu)
-set(CMAKE_C_COMPILER ${VORNEL_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${VORNEL_TRIPLET}-g++)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
 # The cross compiler's own sysroot (/usr/aarch64-linux-gnu: its libc and libstdc++) and the
 # multiarch folders of the arm64 packages (/usr/lib/aarch64-linux-gnu, /usr/include with

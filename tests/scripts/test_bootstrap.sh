@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# scripts/bootstrap with a stub package manager (dpkg-query, apt-get, sudo and id that record what
-# they are asked): each set installs what is missing once, through sudo only when not root, and
-# then nothing; the run set holds no package that only the tests need, and the test set holds
-# the package of every tool and library that the tests use (looked up on this machine with dpkg).
+# scripts/bootstrap with a stub package manager (dpkg-query, dpkg, apt-get, sudo and id that
+# record what they are asked): each set installs what is missing once, through sudo only when
+# not root, and then nothing; the run set holds no package that only the tests need, the test set
+# holds the package of every tool and library that the tests use (looked up on this machine with
+# dpkg), and the arm64 set adds its architecture before the lists are read, once.
 set -euo pipefail
 root=${VORNEL_SOURCE:?VORNEL_SOURCE must name the source folder}
 work=$(mktemp -d /tmp/vornel-bootstrap.XXXXXX)
@@ -18,6 +19,17 @@ echo "$p" >>"$STUB/queried"
 if grep -Fxq "$p" "$STUB/installed" 2>/dev/null; then printf 'install ok installed'; exit 0; fi
 echo "dpkg-query: no packages found matching $p" >&2
 exit 1
+STUB
+# The machine is amd64; the foreign architectures are those in $STUB/foreign.
+cat >"$work/bin/dpkg" <<'STUB'
+#!/bin/sh
+echo "dpkg $*" >>"$STUB/calls"
+case $1 in
+  --print-architecture) echo amd64 ;;
+  --print-foreign-architectures) cat "$STUB/foreign" 2>/dev/null || true ;;
+  --add-architecture) echo "$2" >>"$STUB/foreign" ;;
+  *) echo "dpkg stub: not expected: $*" >&2; exit 1 ;;
+esac
 STUB
 cat >"$work/bin/apt-get" <<'STUB'
 #!/bin/sh
@@ -75,6 +87,26 @@ diff <("$root/scripts/bootstrap" --list test | sort) "$work/test" >/dev/null || 
 bootstrap 0 nonsense && fail "an unknown set was accepted"
 grep -q "unknown package set 'nonsense'" "$work/out" || fail "no message for an unknown set: $(cat "$work/out")"
 
+# The arm64 set, for a normal user on a machine without that architecture: added through sudo
+# before the lists are read (the first apt-get update), its libraries installed as arm64 ones;
+# then silent; and the architecture is not added again for a package that went missing since.
+: >"$work/calls"
+bootstrap 1000 arm64 || fail "bootstrap arm64: $(cat "$work/out")"
+[ "$(cat "$work/foreign")" = arm64 ] || fail "arm64 not added once: $(cat "$work/foreign")"
+grep -n -e '^sudo dpkg --add-architecture arm64$' -e '^sudo .*apt-get update' "$work/calls" | head -n1 |
+  grep -q add-architecture || fail "the architecture not added through sudo before apt-get update: $(cat "$work/calls")"
+installed_by_last_call >"$work/arm64-added"
+for p in libfltk1.3-dev:arm64 libpng-dev:arm64 g++-aarch64-linux-gnu qemu-user-static; do
+  grep -Fxq "$p" "$work/arm64-added" || fail "bootstrap arm64 did not install $p: $(tr '\n' ' ' <"$work/arm64-added")"
+done
+: >"$work/calls"
+bootstrap 1000 arm64 || fail "bootstrap arm64 again: $(cat "$work/out")"
+[ ! -s "$work/calls" ] && [ ! -s "$work/out" ] || fail "a second arm64 run did something: $(cat "$work/calls" "$work/out")"
+grep -vFx libpng-dev:arm64 "$work/installed" >"$work/installed.new" && mv "$work/installed.new" "$work/installed"
+bootstrap 0 arm64 || fail "bootstrap arm64 with a package missing: $(cat "$work/out")"
+! grep -q 'add-architecture' "$work/calls" || fail "arm64 added again: $(cat "$work/calls")"
+[ "$(installed_by_last_call)" = libpng-dev:arm64 ] || fail "not only the missing package installed: $(installed_by_last_call)"
+
 # What the tests use beyond building, as a command or a file, and, through dpkg on this machine,
 # the package that brings it. Every entry must still appear in the tests (or the table is
 # stale), its package must come with the test set, directly or as a dependency of one of its
@@ -93,6 +125,7 @@ declare -A test_only
 for use in "${uses[@]}"; do test_only[$use]=1; done
 sources=$(find "$root/tests" "$root/bench" "$root/scripts" -type f \( -name '*.sh' -o -name '*.cmake' -o -name CMakeLists.txt -o -name '*.cpp' \) ! -path '*/corpus/*')
 sources+=" $root/scripts/test $root/scripts/build-windows $root/scripts/try-fresh-debian $root/CMakeLists.txt"
+sources+=" $root/scripts/build-arm64 $root/cmake/aarch64-linux-gnu.cmake"
 # The packages that a set brings: its own and their dependencies, two levels down, from one
 # listing of every installed package's dependencies.
 dpkg-query -W -f='${Package} ${Depends}, ${Pre-Depends}\n' >"$work/depends"
@@ -140,6 +173,24 @@ for use in "${uses[@]}" "${shared[@]}"; do
   fi
   checked=$((checked + 1))
 done
+# The cross build's tools come with the arm64 set in the same way (its arm64 libraries are the
+# run set's, by name).
+"$root/scripts/bootstrap" --list arm64 | sed 's/:[a-z0-9]*$//' | sort -u >"$work/arm64"
+brought "$work/arm64" >"$work/arm64-brought"
+for use in qemu-aarch64-static aarch64-linux-gnu-g++ /usr/src/googletest; do
+  grep -qwF -- "${use##*/}" $sources || fail "nothing uses $use any more: drop it from the arm64 list"
+  if [ "${use#/}" != "$use" ]; then file=$use; else file=$(type -P -- "$use" || true); fi
+  [ -n "$file" ] && [ -e "$file" ] || { echo "not on this machine, not checked: $use"; continue; }
+  owner=$(dpkg -S "$(readlink -f "$file")" 2>/dev/null | grep -v '^diversion' | head -n1 | sed 's/:.*//' || true)
+  [ -n "$owner" ] || owner=$(dpkg -S "$file" 2>/dev/null | grep -v '^diversion' | head -n1 | sed 's/:.*//' || true)
+  [ -n "$owner" ] || fail "no package owns $use"
+  grep -Fxq "$owner" "$work/arm64-brought" || fail "$use comes from $owner, which the arm64 set does not bring"
+  checked=$((checked + 1))
+done
+for p in g++-aarch64-linux-gnu qemu-user-static; do
+  grep -Fxq "$p" "$work/test" && fail "$p is in the test set, which the fresh Debian stage installs: it belongs to the arm64 set"
+done
+
 # The heavy ones that must never come with the run command, whatever the table above.
 for p in wine wine64 g++-mingw-w64-x86-64 clang xscreensaver openbox xvfb lintian libgtest-dev; do
   grep -Fxq "$p" "$work/run" && fail "$p is in the run set"
