@@ -37,6 +37,11 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 # vornel_<version>_<architecture>.deb, the name apt-get and dpkg expect.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# CPack takes the build machine's architecture (dpkg --print-architecture); a cross build's
+# toolchain file names the target's (cmake/aarch64-linux-gnu.cmake).
+if(VORNEL_DEB_HOST_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VORNEL_DEB_HOST_ARCH})
+endif()
 set(CPACK_PACKAGE_CONTACT "Vornel maintainers <maintainers@users.noreply.c-seed-2a05aba1.example>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
