@@ -11,22 +11,26 @@ namespace {
 
 using K = OptionKind;
 
-// Defaults: chosen from 1920x1080 pictures ("The defaults" in docs/design.md says why each).
+// Defaults: chosen by scripts/measure-lively and from 1920x1080 pictures ("The defaults" in
+// docs/design.md says why each). Ten collision phases end a run while ten particles are still
+// moving; two gravity phases, which ten divides, keep each collision class within one gravity
+// phase, so that its last particles pull each other together and the run ends; bouncing keeps
+// every particle in view (with wrapping, runs of these settings hardly ended in ten minutes).
 // Ranges: what the panel, the manual page and the command line offer (the settings file and the
 // dialog take every 16-bit value). A one-point tail is no trail and 0 collision phases never end
 // a run; past ten collision phases runs hardly end, past four gravity phases the picture changes
 // little.
 constexpr std::array<OptionSpec, 16> Table{{
     {.Name = "--particles", .Kind = K::Count, .Group = "particles", .Label = "Number of particles",
-     .Target = &Settings::ParticleMax, .Low = 2, .High = 2000, .DefaultNumber = 300, .Slider = true,
+     .Target = &Settings::ParticleMax, .Low = 2, .High = 2000, .DefaultNumber = 350, .Slider = true,
      .LowLabel = "Few", .HighLabel = "Many"},
     {.Name = "--tail-length", .Kind = K::Count, .Group = "tail", .Label = "Tail length",
-     .Target = &Settings::TailMax, .Low = 2, .High = 200, .DefaultNumber = 50, .Slider = true,
+     .Target = &Settings::TailMax, .Low = 2, .High = 200, .DefaultNumber = 35, .Slider = true,
      .LowLabel = "Short", .HighLabel = "Long"},
     {.Name = "--collision-phases", .Kind = K::Number, .Group = "collisionphases", .Label = "Collision phases",
-     .Target = &Settings::CollisionPhases, .Low = 1, .High = 10, .DefaultNumber = 1},
+     .Target = &Settings::CollisionPhases, .Low = 1, .High = 10, .DefaultNumber = 10},
     {.Name = "--gravity-phases", .Kind = K::Number, .Group = "gravityphases", .Label = "Gravity phases",
-     .Target = &Settings::GravityPhases, .Low = 1, .High = 4, .DefaultNumber = 1},
+     .Target = &Settings::GravityPhases, .Low = 1, .High = 4, .DefaultNumber = 2},
     {.Name = "--trails", .Kind = K::Switch, .Group = "trails", .Label = "Trails",
      .Target = &Settings::TailTrail, .SwitchValue = sim::True, .TicksBox = true, .IsDefault = true},
     {.Name = "--no-trails", .Kind = K::Switch, .Group = "trails", .Label = "Trails",
@@ -41,9 +45,9 @@ constexpr std::array<OptionSpec, 16> Table{{
     {.Name = "--no-line-up", .Kind = K::Switch, .Group = "lineup", .Label = "Line up",
      .Target = &Settings::LineUp, .SwitchValue = 0, .IsDefault = true},
     {.Name = "--wrap", .Kind = K::EdgeMode, .Group = "edges", .Label = "Wrap round the edges",
-     .Mode = Edge::Wrap, .IsDefault = true},
+     .Mode = Edge::Wrap},
     {.Name = "--bounce", .Kind = K::EdgeMode, .Group = "edges", .Label = "Bounce off the edges",
-     .Mode = Edge::Bounce},
+     .Mode = Edge::Bounce, .IsDefault = true},
     {.Name = "--center-camera", .Kind = K::EdgeMode, .Group = "edges",
      .Label = "Center camera by average weight", .Mode = Edge::CenterCamera},
     {.Name = "--stretch-to-fit", .Kind = K::EdgeMode, .Group = "edges", .Label = "Stretch to fit",

@@ -118,6 +118,8 @@ std::string XScreenSaverXml() {
       "pull on one another (or push, across gravity phases), leave fading trails, wrap round or\n"
       "bounce off the screen edges or are followed by a camera, and merge when they touch. When few\n"
       "are left the screen brightens to white, fades, and a new population is born.\n"
+      "With 2 gravity phases give an even number of collision phases: with an odd number a\n"
+      "run may never end, its last two particles pushing each other apart.\n"
       "  </_description>\n"
       "</screensaver>\n";
   return xml;

@@ -29,8 +29,10 @@ xdg=$(cd "$prefix/.." && pwd)
 xdg=${xdg%/}/etc/xdg
 system_ini=$xdg/vornel/Vornel.ini
 [ -f "$system_ini" ] || fail "the install left no $system_ini"
-# The panel's defaults: 300 particles, tails of 50.
-[ "$(x11_hex "$system_ini" | cut -c1-11)" = "2b 01 31 00" ] || fail "$system_ini holds $(x11_hex "$system_ini"), not the defaults"
+# The panel's defaults, every field: 350 particles, tails of 35, collisions, bounce, trails, 10
+# collision phases, 2 gravity phases, no line-up.
+[ "$(x11_hex "$system_ini")" = "5d 01 22 00 00 00 ff ff ff ff ff ff 00 00 00 00 0a 00 02 00 00 00" ] ||
+  fail "$system_ini holds $(x11_hex "$system_ini"), not the defaults"
 system_bytes=$(x11_hex "$system_ini")
 [ -x "$hacks/vornel" ] || fail "no program in $hacks"
 [ -f "$hacks/vornel.installed" ] || fail "the install left no vornel.installed beside the program"

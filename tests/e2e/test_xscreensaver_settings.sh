@@ -104,7 +104,9 @@ lit() { x11_lit_pixels "$1" "$2"; }
 # The preview (in the main window's right half) runs with XScreenSaver's window and no option:
 # the panel's defaults, hundreds of particles, not the one dot of the empty settings file.
 preview_lit=0
-previewed() { preview_lit=$(lit "$1" 660x370+485+112); [ "$preview_lit" -ge 1500 ]; }
+# Inside the preview's black box, whose edges move with the length of the description below it
+# (the grey around it would count as lit).
+previewed() { preview_lit=$(lit "$1" 600x330+515+125); [ "$preview_lit" -ge 1500 ]; }
 x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/main.png" previewed "$E2E_DIR/main.png" ||
   fail "the preview shows $preview_lit lit pixels"
 # own_copy PID: the process runs this build's copy (the same file: the name that /proc gives
@@ -203,20 +205,23 @@ for box in "42 177" "111 177" "210 177"; do
   ! square_differs "$E2E_DIR/page.png" "$E2E_DIR/fps-ticked.png" $box 20 || fail "the click on Show frame rate changed the box at $box"
 done
 
-# Changes: the particle slider's trough, a collision phase more, "Bounce off the edges" from the
+# Changes: the particle slider's trough, a gravity phase fewer, "Wrap round the edges" from the
 # edge menu (once its rows cover what lay below the menu's button; it has closed once that shows
-# again as it was); then Save.
+# again as it was); then Save. The menu opens with the chosen row, the default bounce, over its
+# button, and wrap one row above it.
 below_menu="130 282"
 xdotool mousemove --window "$page" 200 82 click 1
-xdotool mousemove --window "$page" 557 61 click 1
+xdotool mousemove --window "$page" 514 101 click 1
 xdotool mousemove --window "$page" 160 209 click 1
 menu_is() {
   if square_differs "$E2E_DIR/page.png" "$E2E_DIR/menu.png" $below_menu 40; then [ "$1" = open ]; else [ "$1" = closed ]; fi
 }
 x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/menu.png" menu_is open || fail "the edge menu did not open"
-xdotool mousemove --window "$page" 106 241 click 1
+xdotool mousemove --window "$page" 106 177 click 1
 x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/menu.png" menu_is closed || fail "the edge menu did not close"
-xdotool mousemove --window "$page" 548 462 click 1
+# Save sits in the page's bottom right corner, which moves with the length of the description.
+page_height=$(xdotool getwindowgeometry --shell "$page" | sed -n 's/^HEIGHT=//p')
+xdotool mousemove --window "$page" 548 $((page_height - 19)) click 1
 
 # The command in ~/.xscreensaver, its continuation lines joined.
 saved_command() {
@@ -226,10 +231,10 @@ saved_command() {
 saved=
 saved_fps() { saved=$(saved_command); [[ "$saved" == *--fps* ]]; }
 x11_wait_for file "$X11_WINDOW_SECONDS" saved_fps || true
-[[ "$saved" =~ ^vornel\ --root\ --particles\ ([0-9]+)\ --collision-phases\ 2\ --bounce\ --fps$ ]] ||
+[[ "$saved" =~ ^vornel\ --root\ --particles\ ([0-9]+)\ --gravity-phases\ 1\ --wrap\ --fps$ ]] ||
   fail "~/.xscreensaver holds '$saved'"
 particles=${BASH_REMATCH[1]}
-[ "$particles" -gt 300 ] || fail "the slider gave $particles particles"
+[ "$particles" -gt 350 ] || fail "the slider gave $particles particles"
 
 # The settings program's preview holds the one copy's lock of this user; it goes with it.
 preview=$(pgrep -P "$settings_pid" || true)

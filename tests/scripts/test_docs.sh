@@ -5,9 +5,9 @@
 # (or to a script, which passes it on or reads it) is in that program's --help or that script's
 # text; every -DVORNEL_... is an option of the build; every relative link and its #anchor leads
 # somewhere. The other way round, each options table names every option its program's --help
-# lists. The README's test command is what .ci/run runs, and its picture is what the command in
-# docs/tools.md renders. The checker first
-# runs on a fixture of planted mistakes, each of which it must report.
+# lists. The README's test command is what .ci/run runs, and the frames at its top are what the
+# commands in docs/tools.md render, with the panel's defaults. The checker first runs on a
+# fixture of planted mistakes, each of which it must report.
 set -euo pipefail
 build=${VORNEL_BUILD:?VORNEL_BUILD must name the build folder}
 src=${VORNEL_SOURCE:?VORNEL_SOURCE must name the source folder}
@@ -238,15 +238,37 @@ test_command=$(sed -n '2s/ .*//p' <<<"$commands")
 grep -qxF "exec bash \"\$(dirname \"\$0\")/../$test_command\"" "$src/.ci/run" ||
   fail ".ci/run does not run the README's test command, $test_command: $(cat "$src/.ci/run")"
 
-# The picture at the top of the README is what the command given for it renders.
-grep -qF '](docs/vornel.png)' "$src/README.md" || fail "the README does not show docs/vornel.png"
-command=$(grep -E '^build/bin/vornel-render .*--png docs/vornel\.png$' "$src/docs/tools.md" || true)
-[ "$(wc -l <<<"$command")" -eq 1 ] && [ -n "$command" ] ||
-  fail "docs/tools.md gives no one command that writes docs/vornel.png"
-command=${command/#build\/bin\//$build/bin/}
-command=${command/%docs\/vornel.png/$work/vornel.png}
-(cd "$src" && eval "$command") || fail "the picture's command failed: $command"
-differing=$(compare -metric AE "$src/docs/vornel.png" "$work/vornel.png" null: 2>&1 || true)
-[ "$differing" = 0 ] ||
-  fail "docs/vornel.png is not what its command in docs/tools.md renders ($differing pixels differ); run it again"
-echo "ok: ${#docs[@]} documents, their paths, options, links and picture"
+# The frames side by side at the top of the README are what their commands in docs/tools.md
+# render, and those commands run the panel's defaults (so that a change of the defaults asks
+# for new frames).
+pictures=$(head -n 12 "$src/README.md" | grep -oE 'src="docs/vornel-[a-z0-9-]+\.png"' | sed -E 's/^src="//; s/"$//')
+[ "$(wc -w <<<"$pictures")" -ge 3 ] && [ "$(head -n 12 "$src/README.md" | grep -c 'src="docs/vornel-')" = 1 ] ||
+  fail "the README's top does not show three frames or more side by side on one line: $(head -n 12 "$src/README.md")"
+[ ! -e "$src/docs/vornel.png" ] || fail "docs/vornel.png is back, beside the frames the README shows"
+"$build/bin/vornel-config" --defaults "$work/defaults.ini"
+"$build/bin/vornel-render" --settings "$work/defaults.ini" --frames 0 --dump "$work/defaults.json" >/dev/null
+settings_of() { sed -n '/"Settings"/,/}/p' "$1"; }
+# Each frame in a folder of its own, the three at once: the last is four minutes of frames.
+n=0
+for picture in $pictures; do
+  command=$(grep -E "^build/bin/vornel-render .*--png ${picture//./\\.}\$" "$src/docs/tools.md" || true)
+  [ "$(wc -l <<<"$command")" -eq 1 ] && [ -n "$command" ] ||
+    fail "docs/tools.md gives no one command that writes $picture"
+  n=$((n + 1))
+  mkdir "$work/frame$n"
+  command=${command/#build\/bin\//$build/bin/}
+  command="${command% --png *} --png $work/frame$n/frame.png --dump $work/frame$n/frame.json"
+  (cd "$src" && eval "$command" >/dev/null 2>"$work/frame$n/err" || echo "the command failed: $command" >>"$work/frame$n/err") &
+done
+wait
+n=0
+for picture in $pictures; do
+  n=$((n + 1))
+  [ ! -s "$work/frame$n/err" ] || fail "$picture: $(cat "$work/frame$n/err")"
+  differing=$(compare -metric AE "$src/$picture" "$work/frame$n/frame.png" null: 2>&1 || true)
+  [ "$differing" = 0 ] ||
+    fail "$picture is not what its command in docs/tools.md renders ($differing pixels differ); run it again"
+  [ "$(settings_of "$work/frame$n/frame.json")" = "$(settings_of "$work/defaults.json")" ] ||
+    fail "the command of $picture does not run the panel's defaults: $(settings_of "$work/frame$n/frame.json")"
+done
+echo "ok: ${#docs[@]} documents, their paths, options, links and the frames of the defaults"

@@ -4,8 +4,9 @@
 # The documented ranges are the panel's: each number option's range and default in the page's
 # option list, its field's useful range in the page's table of settings, and both in the
 # README's table of options and the table of settings in docs/design.md are vornel.xml's (which
-# the build writes from the table of options, as it writes the page's numbers). vornel-config
-# refuses a page source with a placeholder it cannot fill.
+# the build writes from the table of options, as it writes the page's numbers), and so is the
+# README's default of each pair of switches and of the edge modes. vornel-config refuses a page
+# source with a placeholder it cannot fill.
 set -euo pipefail
 build=${VORNEL_BUILD:?VORNEL_BUILD must name the build folder}
 src=${VORNEL_SOURCE:?VORNEL_SOURCE must name the source folder}
@@ -67,6 +68,24 @@ while read -r o low high default; do
   [ "$readme_default" = "$default" ] || fail "the README gives $o the default \"$readme_default\", the panel $default"
   checked=$((checked + 1))
 done <"$work/numbers"
+
+# The switches' defaults: the README's row for a pair of switches, or for the edge modes, ends
+# with the one in force by default as vornel.xml has it (a check box that writes --no-X when
+# cleared is ticked by default, one that writes --X is not; the edge menu's default writes
+# nothing). "no line-up" stands for --no-line-up.
+{ sed -nE 's/.*<boolean [^>]*arg-unset="--no-([a-z-]+)".*/--\1/p; s/.*<boolean [^>]*arg-set="--([a-z-]+)".*/--no-\1/p' "$xml"
+  grep -E '<option ' "$xml" | grep -v 'arg-set=' | sed -nE 's/.*<option id="([a-z-]+)".*/--\1/p'; } >"$work/switches"
+[ "$(grep -c . "$work/switches")" -ge 4 ] || fail "vornel.xml gives $(grep -c . "$work/switches") switch defaults: $(cat "$work/switches")"
+switches=0
+while read -r o; do
+  # The row whose first cell lists several options, this one among them.
+  row=$(awk -F ' \\| ' -v o="\`$o\`" 'index($1, o) && index($1, ", ")' "$work/readme-rows")
+  [ -n "$row" ] || continue  # --no-fps: a box of its own, whose row says "off"
+  readme_default=$(awk -F ' \\| ' '{ print $NF }' <<<"$row" | tr ' ' -)
+  [ "--$readme_default" = "$o" ] || fail "the README gives the default \"$(awk -F ' \\| ' '{ print $NF }' <<<"$row")\" where the panel's is $o"
+  switches=$((switches + 1))
+done <"$work/switches"
+[ "$switches" = 4 ] || fail "the README has rows for $switches of the panel's four switch defaults"
 
 # A placeholder that names no number option, or no placeholder at all, fails and writes nothing.
 for bad in '@RANGE(--trails)@' '@RANGE(--particles)' '@LOW(--particles)@' 'mail@example'; do

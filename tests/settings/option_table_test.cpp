@@ -53,6 +53,12 @@ TEST(OptionTable, DefaultsAreALivelyRunInTheDialogsTerms) {
   EXPECT_GE(d.TailMax, 1);
   EXPECT_EQ(d.Collisions, -1);
   EXPECT_GE(d.CollisionPhases, 1);
+  // A run ends once no more than CollisionPhases particles are left: from 9 up, the screen
+  // keeps ten or more moving until the brightening.
+  EXPECT_GE(d.CollisionPhases, 9);
+  // A collision class spanning two gravity phases ends with two particles that push each other
+  // apart, and the run never ends.
+  EXPECT_EQ(d.CollisionPhases % d.GravityPhases, 0) << d.CollisionPhases << " " << d.GravityPhases;
   EXPECT_EQ(d.WrapScreen + d.Bounce + d.CenterCamera + d.StretchToFit, -1);
   // Line Up is stored as the check box's value.
   EXPECT_TRUE(d.LineUp == 0 || d.LineUp == 1);

@@ -26,7 +26,8 @@ TEST(XScreenSaverXml, EveryControlCarriesTheTablesOptionAndDefault) {
   EXPECT_THAT(xml, HasSubstr("arg-set=\"--fps\""));
   // One menu of edge modes; its default has no argument.
   EXPECT_EQ(xml.find("<select"), xml.rfind("<select"));
-  EXPECT_THAT(xml, HasSubstr("<option id=\"wrap\" _label=\"Wrap round the edges\"/>"));
+  EXPECT_THAT(xml, HasSubstr("<option id=\"bounce\" _label=\"Bounce off the edges\"/>"));
+  EXPECT_THAT(xml, HasSubstr("<option id=\"wrap\" _label=\"Wrap round the edges\" arg-set=\"--wrap\"/>"));
   // Every argument in the description is one the parser takes, alone or with a number.
   std::size_t at = 0;
   int arguments = 0;
@@ -35,7 +36,11 @@ TEST(XScreenSaverXml, EveryControlCarriesTheTablesOptionAndDefault) {
     const std::size_t close = xml.find('"', open + 1);
     std::string value = xml.substr(open + 1, close - open - 1);
     at = close;
-    if (value.ends_with(" %")) value.replace(value.size() - 1, 1, "1");
+    // A number control's argument with its lowest value: the command line refuses less.
+    if (value.ends_with(" %")) {
+      const std::size_t low = xml.find("low=\"", at) + 5;
+      value.replace(value.size() - 1, 1, xml.substr(low, xml.find('"', low) - low));
+    }
     std::vector<std::string> args;
     for (std::size_t s = 0, e; s <= value.size(); s = e + 1) {
       e = value.find(' ', s);
