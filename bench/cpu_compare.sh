@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The processor share of two saver binaries, the saver's own and the X server's, in the root
-# window of an Xvfb as XScreenSaver runs it, for four cases: the panel's defaults at 1920 x
-# 1080 and at 3840 x 2160, 200 particles without trails, and 1000 particles with trails of 50
-# points. Old and new run in turn, case by case, ROUNDS times; each line gives the medians of
+# window of an Xvfb as XScreenSaver runs it, for five cases: the panel's defaults at 1920 x
+# 1080 and at 3840 x 2160, the defaults before 2027-01-05 (300 particles, wrap, one collision
+# phase and one gravity phase), 200 particles without trails, and 1000 particles with trails of
+# 50 points. Old and new run in turn, case by case, ROUNDS times; each line gives the medians of
 # each and the median, least and greatest of the rounds' ratios (new over old: below 1 the new
 # costs less). The frames that reached the X server per second are counted as fps_counter.sh
 # counts them (one XSync or announced read a frame shown).
@@ -35,63 +36,24 @@ cp "$new" "$work/new/vornel"
 mkdir -m 700 "$work/run" "$work/config"
 export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
 
-# run WHICH OPTIONS...: one measured run; prints "saver X-server fps" (shares in % of a core).
-run() {
-  local which=$1
-  shift
-  head -c 16 /dev/zero >"$work/frames"
-  FRAME_COUNT_FILE="$work/frames" LD_PRELOAD="$work/count_sync.so" "$work/$which/vornel" -root "$@" \
-    >"$work/$which.out" 2>&1 &
-  local pid=$!
-  pids+=("$pid")
-  sleep 2
-  kill -0 "$pid" 2>/dev/null || { echo "cpu_compare: $which ended: $(cat "$work/$which.out")" >&2; exit 1; }
-  local own0 x0 f0 t0 own1 x1 f1 t1
-  own0=$(cpu_ticks "$pid"); x0=$(cpu_ticks "$xvfb"); f0=$(frames_so_far); t0=$(date +%s.%N)
-  sleep "$seconds"
-  own1=$(cpu_ticks "$pid"); x1=$(cpu_ticks "$xvfb"); f1=$(frames_so_far); t1=$(date +%s.%N)
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-  awk -v o=$((own1 - own0)) -v x=$((x1 - x0)) -v f=$((f1 - f0)) -v hz="$ticks" -v t0="$t0" -v t1="$t1" \
-    'BEGIN { s = t1 - t0; printf "%.2f %.2f %.1f\n", 100 * o / hz / s, 100 * x / hz / s, f / s }'
-  sleep 0.3
-}
+source "$here/bench/in_turn.sh"
+run_old() { saver_run old "$work/old/vornel" "$@"; }
+run_new() { saver_run new "$work/new/vornel" "$@"; }
+case_filter=${CPU_COMPARE_CASES:-}
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-least() { printf '%s\n' "$@" | sort -g | head -n1; }
-most() { printf '%s\n' "$@" | sort -g | tail -n1; }
-
-# compare NAME OPTIONS...: the rounds of one case on the current display (only the cases whose
-# names CPU_COMPARE_CASES, an extended regular expression, matches, when it is set).
-compare() {
-  local name=$1 r a b
-  shift
-  [[ -z "${CPU_COMPARE_CASES:-}" || "$name" =~ $CPU_COMPARE_CASES ]] || return 0
-  local os=() ox=() ot=() of=() ns=() nx=() nt=() nf=() ratio=()
-  for r in $(seq 1 "$rounds"); do
-    read -r a b c < <(run old "$@")
-    os+=("$a"); ox+=("$b"); ot+=("$(awk -v a="$a" -v b="$b" 'BEGIN { print a + b }')"); of+=("$c")
-    read -r a b c < <(run new "$@")
-    ns+=("$a"); nx+=("$b"); nt+=("$(awk -v a="$a" -v b="$b" 'BEGIN { print a + b }')"); nf+=("$c")
-    ratio+=("$(awk -v o="${ot[-1]}" -v n="${nt[-1]}" 'BEGIN { printf "%.3f", (o > 0 ? n / o : 0) }')")
-  done
-  printf '%-22s %6.1f %6.1f %6.1f %6.1f | %6.1f %6.1f %6.1f %6.1f | %6s %6s %6s\n' "$name" \
-    "$(median "${os[@]}")" "$(median "${ox[@]}")" "$(median "${ot[@]}")" "$(median "${of[@]}")" \
-    "$(median "${ns[@]}")" "$(median "${nx[@]}")" "$(median "${nt[@]}")" "$(median "${nf[@]}")" \
-    "$(median "${ratio[@]}")" "$(least "${ratio[@]}")" "$(most "${ratio[@]}")"
-}
-
-echo "Saver and X server, % of one core, $seconds s a run after 2 s, $rounds rounds, $(nproc) processors"
-echo "load average before:$(uptime | sed 's/.*load average://')"
-printf '%-22s %6s %6s %6s %6s | %6s %6s %6s %6s | %6s %6s %6s\n' case "saver" "X" total fps \
-  "saver" "X" total fps "new/old" min max
-printf '%-22s %s | %s |\n' "" "------------- old -----------" "------------- new -----------"
-defaults=(--particles 300 --tail-length 50 --trails --collisions --wrap --collision-phases 1
+in_turn_header
+# The "defaults" cases follow the panel's defaults, which is where a change to the program meets
+# most people. The defaults before 2027-01-05 stay as a case of their own, and the other cases
+# are made from them as before, so that a run compares with the figures in docs/performance.md.
+defaults=(--particles 350 --tail-length 35 --trails --collisions --bounce --collision-phases 10
+  --gravity-phases 2 --no-line-up)
+before=(--particles 300 --tail-length 50 --trails --collisions --wrap --collision-phases 1
   --gravity-phases 1 --no-line-up)
 bench_xvfb 1920x1080
 compare "defaults 1920x1080" "${defaults[@]}"
-compare "200, no trails" "${defaults[@]}" --particles 200 --no-trails --no-collisions --bounce
-compare "1000, trails of 50" "${defaults[@]}" --particles 1000 --no-collisions --bounce --gravity-phases 2
+compare "300, wrap, 1 phase" "${before[@]}"
+compare "200, no trails" "${before[@]}" --particles 200 --no-trails --no-collisions --bounce
+compare "1000, trails of 50" "${before[@]}" --particles 1000 --no-collisions --bounce --gravity-phases 2
 if [ "${CPU_COMPARE_DEPTH16:-0}" = 1 ]; then
   kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
   bench_xvfb 1920x1080 16

@@ -71,8 +71,8 @@ echo "The --fps counter against the frames shown, Xvfb 1920 x 1080 x 24, $(nproc
 # The settings panel's defaults (vornel.xml), given as options so that no settings file counts;
 # the light case; and the heavy one, where drawing is most of the frame: 1000 particles with
 # trails of 50 points, without merging so that the count stays.
-measure defaults --particles 300 --tail-length 50 --trails --collisions --wrap \
-  --collision-phases 1 --gravity-phases 1 --no-line-up
+measure defaults --particles 350 --tail-length 35 --trails --collisions --bounce \
+  --collision-phases 10 --gravity-phases 2 --no-line-up
 measure 200-particles --particles 200 --tail-length 11 --no-trails --no-collisions --bounce \
   --collision-phases 1 --gravity-phases 1 --no-line-up
 measure 1000-particles-trails-50 --particles 1000 --tail-length 50 --trails --no-collisions \
