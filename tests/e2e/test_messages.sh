@@ -68,11 +68,31 @@ for args in "/s" "-c" "/p 42"; do
   [ "$rc" = 0 ] && [ ! -s "$E2E_DIR/err" ] && [ ! -s "$E2E_DIR/out" ] ||
     fail "a second copy ($args) without a terminal: status $rc, said '$(cat "$E2E_DIR/err" "$E2E_DIR/out")'"
   rc=0
-  script -qec "$E2E_DIR/vornel $args" /dev/null >"$E2E_DIR/tty" </dev/null || rc=$?
+  timeout -k 1 10 script -qec "$E2E_DIR/vornel $args" /dev/null >"$E2E_DIR/tty" </dev/null || rc=$?
   [ "$rc" = 0 ] || fail "a second copy ($args) at a terminal ended with status $rc"
   said_there=$(tr -d '\r' <"$E2E_DIR/tty")
   [ "$said_there" = "vornel: another copy of Vornel runs (pid $first); this one ends" ] ||
     fail "a second copy ($args) at a terminal said '$said_there'"
 done
 kill -0 "$first" 2>/dev/null || fail "the first saver ended"
+kill -TERM "$first"
+x11_wait_exit "$first" 2 || fail "the first saver still runs 2 s after SIGTERM"
+
+# A copy in a host's window (here the root window, as XScreenSaver's preview is a window of its
+# settings program) keeps a copy in a window of its own out too; no pid can be told for it. It
+# holds its lock once it draws: two hundred particles that wrap, dots on black.
+x11_settings "$E2E_DIR/Vornel.ini" 199 0 -1 0 0 0 0 0 0 1 0
+e2e_launch -root
+host=$E2E_PID
+drawn() { x11_lit_between "$1" 0 0.1 || x11_gone "$host"; }
+x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/root.png" drawn "$E2E_DIR/root.png" ||
+  fail "the host's copy draws nothing"
+kill -0 "$host" 2>/dev/null || fail "the host's copy ended"
+rc=0
+timeout -k 1 10 script -qec "$E2E_DIR/vornel /s" /dev/null >"$E2E_DIR/tty" </dev/null || rc=$?
+[ "$rc" = 0 ] || fail "a copy at a terminal beside a host's copy ended with status $rc"
+said_there=$(tr -d '\r' <"$E2E_DIR/tty")
+[ "$said_there" = "vornel: a copy of Vornel runs in a host's window (XScreenSaver's screen or its settings' preview); this one ends" ] ||
+  fail "a copy at a terminal beside a host's copy said '$said_there'"
+kill -0 "$host" 2>/dev/null || fail "the host's copy ended"
 echo "ok: no display, an unmakeable settings folder and a second copy at a terminal are told"
