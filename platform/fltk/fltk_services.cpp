@@ -126,8 +126,9 @@ class FltkServices final : public Services {
       if (lock_->OtherInstance() && hostTarget_.What != fltk::HostTarget::Kind::OwnWindow) {
         WaitForPredecessor();
       }
-      // The end stays silent for a host (status 0, nothing in its log), but a person who
-      // started this copy at a terminal is told why nothing happens.
+      // The end stays status 0 and silent for a host, whose log is a file or a pipe (a daemon
+      // started at a terminal passes that on, and then its terminal hears the line too), but a
+      // person who started this copy at a terminal is told why nothing happens.
       if (lock_->OtherInstance() && isatty(STDERR_FILENO)) {
         std::fprintf(stderr, "vornel: %s\n", fltk::OtherInstanceText(*lock_, hostWindowKey_).c_str());
       }
