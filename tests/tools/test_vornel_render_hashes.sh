@@ -21,7 +21,8 @@ command -v convert >/dev/null || { echo "skipped: ImageMagick's convert is missi
 # Particles far beyond the window (their pixel positions outside the 32-bit range), speeds far
 # above every limit, a heavy one whose dot is wider than the canvas's row table, a subnormal
 # and two massless ones side by side (their merge has no mean velocity), colours at the 16-bit
-# ends. One trail point each: run with --tail-length 1.
+# ends. One trail point each: run over a settings file of zeros (a tail of one point, which the
+# option --tail-length refuses as outside its range).
 cat >"$dir/far.json" <<'JSON'
 [{"X": -1e15, "Y": 1e15, "VX": 3e38, "VY": -3e38, "Mass": 3, "Trail": [[1e15, -1e15]]},
  {"X": 3e9, "Y": -2147483648, "Mass": 1e-40, "Trail": [[-3e9, 2147483648]]},
@@ -32,6 +33,7 @@ cat >"$dir/far.json" <<'JSON'
  {"X": 200, "Y": 100, "Mass": 3, "Red": 32767, "Green": -32768, "Blue": 128, "Trail": [[0, 0]]},
  {"X": 100, "Y": 200, "Mass": 1.5, "GravityPhase": 2, "Trail": [[0, 0]]}]
 JSON
+head -c 22 /dev/zero >"$dir/one-point.ini"
 
 # name|frames|size|seed|options
 cases=(
@@ -42,11 +44,11 @@ cases=(
   "free-edges-far|3000|320x240|19|--particles 40 --tail-length 4 --trails --no-collisions --free-edges --gravity-phases 3"
   "merge-fade-restart|2000|200x150|7|--particles 20 --tail-length 3 --trails --collisions --wrap --line-up"
   "fps-box|150|640x480|5|--particles 500 --tail-length 30 --trails --wrap --fps"
-  "placed-free-edges|300|320x240|3|--population far.json --tail-length 1 --trails --collisions --free-edges"
-  "placed-stretch-to-fit|300|320x240|3|--population far.json --tail-length 1 --trails --collisions --stretch-to-fit"
-  "placed-center-camera|300|320x240|3|--population far.json --tail-length 1 --trails --collisions --center-camera"
-  "placed-wrap|300|320x240|3|--population far.json --tail-length 1 --trails --collisions --wrap"
-  "placed-bounce|300|320x240|3|--population far.json --tail-length 1 --trails --no-collisions --bounce"
+  "placed-free-edges|300|320x240|3|--population far.json --settings one-point.ini --trails --collisions --free-edges"
+  "placed-stretch-to-fit|300|320x240|3|--population far.json --settings one-point.ini --trails --collisions --stretch-to-fit"
+  "placed-center-camera|300|320x240|3|--population far.json --settings one-point.ini --trails --collisions --center-camera"
+  "placed-wrap|300|320x240|3|--population far.json --settings one-point.ini --trails --collisions --wrap"
+  "placed-bounce|300|320x240|3|--population far.json --settings one-point.ini --trails --no-collisions --bounce"
 )
 
 table=$dir/table.txt
