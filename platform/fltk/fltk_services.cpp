@@ -230,14 +230,15 @@ class FltkServices final : public Services {
   static constexpr float TwipsPerPixel = 15;
 
   // True when the display that FLTK would open answers (or is open already). Asked on a
-  // connection of its own, closed at once, so that FLTK still opens its own as it always does
-  // (its locale and its error handlers are set up only there).
+  // connection of its own, so that FLTK still opens its own as it always does (its locale and
+  // its error handlers are set up only there). That one is closed only once FLTK's is open: a
+  // server with no other client resets when its last one leaves, and refuses connections
+  // meanwhile, so FLTK's could fail just after the question had succeeded.
   bool DisplayOpens() {
     if (fl_display != nullptr) return true;
     if (!displayAnswers_) {
-      Display* probe = XOpenDisplay(nullptr);
-      displayAnswers_ = probe != nullptr;
-      if (probe != nullptr) XCloseDisplay(probe);
+      probe_ = XOpenDisplay(nullptr);
+      displayAnswers_ = probe_ != nullptr;
     }
     return *displayAnswers_;
   }
@@ -254,6 +255,8 @@ class FltkServices final : public Services {
       End(1);
     }
     fl_open_display();
+    XCloseDisplay(probe_);
+    probe_ = nullptr;
   }
 
   std::unique_ptr<fltk::InstanceLock> MakeLock() const {
@@ -360,6 +363,7 @@ class FltkServices final : public Services {
   std::unique_ptr<fltk::InstanceLock> lock_;
   bool instanceDecided_ = false;
   std::optional<bool> displayAnswers_;
+  Display* probe_ = nullptr;  // the question's connection, until FLTK has its own
   core::UniformRandom random_;
   std::unique_ptr<render::Canvas> canvas_;
   std::unique_ptr<SaverWindow> saver_;
