@@ -10,6 +10,8 @@
 set -euo pipefail
 render=${1:?usage: test_vornel_render_hashes.sh VORNEL_RENDER [RUNNER...]}
 shift
+# The cases run in their own folder (the population file is named relative to it).
+render=$(cd "$(dirname "$render")" && pwd)/$(basename "$render")
 runner=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 recorded=$here/render_hashes.txt
@@ -21,8 +23,8 @@ command -v convert >/dev/null || { echo "skipped: ImageMagick's convert is missi
 # Particles far beyond the window (their pixel positions outside the 32-bit range), speeds far
 # above every limit, a heavy one whose dot is wider than the canvas's row table, a subnormal
 # and two massless ones side by side (their merge has no mean velocity), colours at the 16-bit
-# ends. One trail point each: run over a settings file of zeros (a tail of one point, which the
-# option --tail-length refuses as outside its range).
+# ends. One trail point each: the zeros' TailMax (a tail of one point, which the option
+# --tail-length refuses as outside its range).
 cat >"$dir/far.json" <<'JSON'
 [{"X": -1e15, "Y": 1e15, "VX": 3e38, "VY": -3e38, "Mass": 3, "Trail": [[1e15, -1e15]]},
  {"X": 3e9, "Y": -2147483648, "Mass": 1e-40, "Trail": [[-3e9, 2147483648]]},
@@ -33,7 +35,9 @@ cat >"$dir/far.json" <<'JSON'
  {"X": 200, "Y": 100, "Mass": 3, "Red": 32767, "Green": -32768, "Blue": 128, "Trail": [[0, 0]]},
  {"X": 100, "Y": 200, "Mass": 1.5, "GravityPhase": 2, "Trail": [[0, 0]]}]
 JSON
-head -c 22 /dev/zero >"$dir/one-point.ini"
+# Every case starts from a settings file of zeros, so that what it runs is its options alone,
+# not the defaults of the day.
+head -c 22 /dev/zero >"$dir/zeros.ini"
 
 # name|frames|size|seed|options
 cases=(
@@ -44,11 +48,11 @@ cases=(
   "free-edges-far|3000|320x240|19|--particles 40 --tail-length 4 --trails --no-collisions --free-edges --gravity-phases 3"
   "merge-fade-restart|2000|200x150|7|--particles 20 --tail-length 3 --trails --collisions --wrap --line-up"
   "fps-box|150|640x480|5|--particles 500 --tail-length 30 --trails --wrap --fps"
-  "placed-free-edges|300|320x240|3|--population far.json --settings one-point.ini --trails --collisions --free-edges"
-  "placed-stretch-to-fit|300|320x240|3|--population far.json --settings one-point.ini --trails --collisions --stretch-to-fit"
-  "placed-center-camera|300|320x240|3|--population far.json --settings one-point.ini --trails --collisions --center-camera"
-  "placed-wrap|300|320x240|3|--population far.json --settings one-point.ini --trails --collisions --wrap"
-  "placed-bounce|300|320x240|3|--population far.json --settings one-point.ini --trails --no-collisions --bounce"
+  "placed-free-edges|300|320x240|3|--population far.json --trails --collisions --free-edges"
+  "placed-stretch-to-fit|300|320x240|3|--population far.json --trails --collisions --stretch-to-fit"
+  "placed-center-camera|300|320x240|3|--population far.json --trails --collisions --center-camera"
+  "placed-wrap|300|320x240|3|--population far.json --trails --collisions --wrap"
+  "placed-bounce|300|320x240|3|--population far.json --trails --no-collisions --bounce"
 )
 
 table=$dir/table.txt
@@ -56,7 +60,7 @@ table=$dir/table.txt
 for c in "${cases[@]}"; do
   IFS='|' read -r name frames size seed options <<<"$c"
   # shellcheck disable=SC2086
-  (cd "$dir" && "${runner[@]}" "$render" --size "$size" --seed "$seed" --frames "$frames" $options \
+  (cd "$dir" && "${runner[@]}" "$render" --settings zeros.ini --size "$size" --seed "$seed" --frames "$frames" $options \
     --dump "$dir/$name.json" --png "$dir/$name.png") || fail "$name: vornel-render failed"
   dump=$(sha256sum <"$dir/$name.json" | cut -c1-64)
   pixels=$(convert "$dir/$name.png" -depth 8 rgba:- | sha256sum | cut -c1-64)
