@@ -129,8 +129,9 @@ x11_wait_exit "$E2E_PID" 10 || fail "the dialog still runs after Save"
 [ "$E2E_RC" = 0 ] || fail "status $E2E_RC after Save: $(tail -n3 "$E2E_DIR/vornel.out")"
 nothing_beside "the dialog's Save"
 [ -f "$admin_ini" ] || fail "the dialog did not save into $admin_ini"
-# ParticleMax 2, TailMax 49 (the defaults' tail, which the dialog showed), WrapScreen on.
-[ "$(x11_hex "$admin_ini" | cut -c1-17)" = "02 00 31 00 ff ff" ] ||
+# ParticleMax 2, TailMax 34 (the defaults' tail, which the dialog showed), WrapScreen on and the
+# defaults' Bounce off, the rest the defaults.
+[ "$(x11_hex "$admin_ini")" = "02 00 22 00 ff ff ff ff 00 00 ff ff 00 00 00 00 0a 00 02 00 00 00" ] ||
   fail "the dialog saved $(x11_hex "$admin_ini"), not 3 particles that wrap with the defaults' tail"
 [ "$(x11_hex "$system_ini")" = "$system_bytes" ] || fail "the dialog's Save changed $system_ini"
 
