@@ -130,7 +130,9 @@ void DotPainter::PaintGroup(std::size_t first, std::size_t count, bool clear) {
                       static_cast<double>(window.PixelHeight()) / FullHdPixels;
   const std::size_t work =
       size > 1 ? static_cast<std::size_t>(static_cast<double>(room) * size * std::sqrt(size)) : room;
-  int threads = pool_ != nullptr && work >= parallelMinimum_ ? pool_->Threads() : 1;
+  const std::size_t minimum =
+      threadUse_ == core::ThreadUse::Paced ? parallelMinimum_ : std::min(parallelMinimum_, UnpacedParallelMinimum);
+  int threads = pool_ != nullptr && work >= minimum ? pool_->Threads() : 1;
   // No more threads than the dots keep busy; fewer would make the frame take longer than the
   // saver's pacing allows.
   if (parallelMinimum_ > 0 && threadUse_ == core::ThreadUse::Paced) {

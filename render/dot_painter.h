@@ -27,6 +27,12 @@ class DotPainter {
   /// that waits for the next one anyway.
   static constexpr std::size_t DefaultParallelMinimum = 32768;
 
+  /// The same for frames that are not paced (the offscreen tools), whose user waits for them:
+  /// there sharing pays in wall time from far fewer dots. With 1000 particles and trails of
+  /// 50 at 1920 x 1080, merging leaves fewer than 650 particles (32 768 dots) within a few
+  /// seconds; painting those on one thread made the renderer half as fast again as on all.
+  static constexpr std::size_t UnpacedParallelMinimum = 4096;
+
   /// At most this many dots are held at once: a frame with more is made and painted a group
   /// of items at a time, so that the painter's memory does not grow with the population (16
   /// bytes a dot, twice).
@@ -72,8 +78,9 @@ class DotPainter {
   /// negative value restores the default.
   void SetParallelMinimum(long long dots);
 
-  /// How a frame shares out the pool's threads (paced by default); with Fastest a frame worth
-  /// sharing takes every thread of the pool. The pixels are the same either way.
+  /// How a frame shares out the pool's threads (paced by default); with Fastest a frame of
+  /// UnpacedParallelMinimum dots or more (or the minimum set, when lower) takes every thread
+  /// of the pool. The pixels are the same either way.
   void SetThreadUse(core::ThreadUse use) { threadUse_ = use; }
 
   /// When set, the frame renderer paints every dot straight onto the canvas in order, without

@@ -342,10 +342,12 @@ TEST(RunCycle, GravityComputedAheadIsTheGravityOfTheFrameThatTakesIt) {
 }
 
 // A backend whose frames are not paced (the offscreen tools) has them take every thread and
-// compute nothing ahead, as no wait would hide it; the saver's paced frames do compute ahead.
-// Either way, on one thread or four, the frames end in the same bits.
+// compute nothing ahead, as no wait would hide it; the saver's paced frames do compute ahead,
+// from 384 particles. Either way, on one thread or four, the frames end in the same bits: for a
+// population whose gravity and dots the saver shares too, and for one whose 7 500 dots only
+// unpaced frames share.
 TEST(RunCycle, UnpacedFramesComputeNothingAheadAndGiveThePacedBits) {
-  auto run = [](core::ThreadUse use, int threads, bool& aheadLeft) {
+  auto run = [](std::int16_t particleMax, core::ThreadUse use, int threads, bool& aheadLeft) {
     HeadlessServices::Options o;
     o.Width = 320;
     o.Height = 240;
@@ -356,7 +358,7 @@ TEST(RunCycle, UnpacedFramesComputeNothingAheadAndGiveThePacedBits) {
     app::InitSaverWindow(window);
     window.SetScaleMode(3);
     app::RunState st;
-    st.W.S.ParticleMax = 999;  // enough to share, gravity and the painter's dots alike
+    st.W.S.ParticleMax = particleMax;
     st.W.S.TailMax = 49;
     st.W.S.TailTrail = sim::True;
     st.W.S.WrapScreen = sim::True;
@@ -375,18 +377,21 @@ TEST(RunCycle, UnpacedFramesComputeNothingAheadAndGiveThePacedBits) {
     aheadLeft = st.Gravity.TakeAhead(st.W, sim::CLngSat(window.ScaleWidth()), sim::CLngSat(window.ScaleHeight()));
     return state;
   };
-  bool ahead = false;
-  const auto reference = run(core::ThreadUse::Paced, 1, ahead);
-  EXPECT_FALSE(ahead) << "the caller alone cannot compute ahead";
-  const auto paced = run(core::ThreadUse::Paced, 4, ahead);
-  EXPECT_TRUE(ahead) << "the saver's paced frame left no gravity computed ahead";
-  EXPECT_TRUE(paced == reference);
-  for (int threads : {1, 4}) {
-    SCOPED_TRACE(threads);
-    const auto fastest = run(core::ThreadUse::Fastest, threads, ahead);
-    EXPECT_FALSE(ahead) << "an unpaced frame computed gravity ahead";
-    EXPECT_TRUE(fastest.first == reference.first);
-    EXPECT_TRUE(fastest.second == reference.second);
+  for (const std::int16_t particleMax : {999, 149}) {
+    SCOPED_TRACE(particleMax + 1);
+    bool ahead = false;
+    const auto reference = run(particleMax, core::ThreadUse::Paced, 1, ahead);
+    EXPECT_FALSE(ahead) << "the caller alone cannot compute ahead";
+    const auto paced = run(particleMax, core::ThreadUse::Paced, 4, ahead);
+    EXPECT_EQ(ahead, particleMax + 1 >= 384) << "the saver's paced frame computed gravity ahead, or not, wrongly";
+    EXPECT_TRUE(paced == reference);
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      const auto fastest = run(particleMax, core::ThreadUse::Fastest, threads, ahead);
+      EXPECT_FALSE(ahead) << "an unpaced frame computed gravity ahead";
+      EXPECT_TRUE(fastest.first == reference.first);
+      EXPECT_TRUE(fastest.second == reference.second);
+    }
   }
 }
 
