@@ -11,11 +11,13 @@ namespace {
 
 using K = OptionKind;
 
-// Defaults: chosen by scripts/measure-lively and from 1920x1080 pictures ("The defaults" in
-// docs/design.md says why each). Ten collision phases end a run while ten particles are still
-// moving; two gravity phases, which ten divides, keep each collision class within one gravity
-// phase, so that its last particles pull each other together and the run ends; bouncing keeps
-// every particle in view (with wrapping, runs of these settings hardly ended in ten minutes).
+// Defaults: chosen by scripts/measure-lively, bench/cpu_settings.sh and 1920x1080 pictures ("The
+// defaults" in docs/design.md says why each). Ten collision phases end a run while ten particles
+// are still moving; two gravity phases, which ten divides, keep each collision class within one
+// gravity phase, so that its last particles pull each other together and the run ends; bouncing
+// keeps the two swarms in view (with wrapping, runs of these settings hardly ended in ten
+// minutes). 350 particles are the fewest whose runs all ended within six minutes over eighteen
+// seeds; trails of 35 look much like 50 at about 70 % of their cost in a run's first seconds.
 // Ranges: what the panel, the manual page and the command line offer (the settings file and the
 // dialog take every 16-bit value). A one-point tail is no trail and 0 collision phases never end
 // a run; past ten collision phases runs hardly end, past four gravity phases the picture changes
