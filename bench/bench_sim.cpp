@@ -111,6 +111,7 @@ void BM_Gravity(benchmark::State& state) {
   const sim::GravityPath path = gravity.ActivePath();
   state.SetLabel(std::string(path == sim::GravityPath::Avx512 ? "avx512"
                              : path == sim::GravityPath::Avx2 ? "avx2"
+                             : path == sim::GravityPath::Neon ? "neon"
                                                               : "portable") +
                  (roots.Pairs > 0 ? " one root" : " ordered"));
 }

@@ -40,7 +40,13 @@ bool Avx512Present() {
 }
 
 GravityPath Resolve(GravityPath requested) {
-  if (requested == GravityPath::Portable || !Avx2Present()) return GravityPath::Portable;
+  if (requested == GravityPath::Portable) return GravityPath::Portable;
+  // NEON and the x86 kernels are never in one build: an AArch64 build's Auto is NEON, and a
+  // kernel asked for that the build lacks is the portable one.
+  if (detail::NeonUsable() && (requested == GravityPath::Auto || requested == GravityPath::Neon)) {
+    return GravityPath::Neon;
+  }
+  if (requested == GravityPath::Neon || !Avx2Present()) return GravityPath::Portable;
   if (requested == GravityPath::Avx2 || !Avx512Present()) return GravityPath::Avx2;
   return GravityPath::Avx512;
 }
@@ -168,6 +174,9 @@ void Gravity::Prepare(const World& w, int threads, std::int32_t viewWidth, std::
   } else if (path_ == GravityPath::Avx512) {
     kernel = detail::GravityBlocksAvx512;
     pairKernel = detail::GravityPairsAvx512;
+  } else if (path_ == GravityPath::Neon) {
+    kernel = detail::GravityBlocksNeon;
+    pairKernel = detail::GravityPairsNeon;
   }
   oneRootPerPair_ = pairs_ == GravityPairs::OneRootPerPair ||
                     (pairs_ == GravityPairs::Auto && w.S.WrapScreen == 0 &&

@@ -15,10 +15,11 @@ void ComputeGravityReference(World& w, std::int32_t ViewWidth, std::int32_t View
 
 /// The kernel that the engine runs.
 enum class GravityPath {
-  Auto,      ///< the widest of AVX-512, AVX2 and portable that can run here (the default)
+  Auto,      ///< the widest kernel that can run here: AVX-512, AVX2, NEON or portable (the default)
   Portable,  ///< plain C++, on any processor
   Avx2,      ///< AVX2 intrinsics; where they cannot run, the portable kernel stands in
   Avx512,    ///< AVX-512 intrinsics; where they cannot run, AVX2 or else portable stands in
+  Neon,      ///< NEON intrinsics (AArch64 builds); elsewhere the portable kernel stands in
 };
 
 /// How the engine visits the pairs of particles.
@@ -79,7 +80,7 @@ class Gravity {
   /// are the same either way.
   void SetThreadUse(core::ThreadUse use) { threadUse_ = use; }
 
-  /// The kernel that Compute runs: Portable, Avx2 or Avx512.
+  /// The kernel that Compute runs: Portable, Avx2, Avx512 or Neon.
   GravityPath ActivePath() const { return path_; }
 
   /// The pairs and second roots of the last Compute.

@@ -12,8 +12,10 @@ namespace sim::detail {
 
 namespace {
 
+#include "sim/gravity_x86_singles.h"
+
 // Lanes 0 .. 3 in Lo, 4 .. 7 in Hi.
-struct Avx2Lanes {
+struct Avx2Lanes : Avx256Singles {
   struct Doubles {
     __m256d Lo, Hi;
     friend VORNEL_GRAVITY_TARGET Doubles operator+(Doubles a, Doubles b) {

@@ -31,7 +31,9 @@ namespace sim::detail {
 
 namespace {
 
-struct Avx512Lanes {
+#include "sim/gravity_x86_singles.h"
+
+struct Avx512Lanes : Avx256Singles {
   struct Doubles {
     __m512d Lanes;
     friend VORNEL_GRAVITY_TARGET Doubles operator+(Doubles a, Doubles b) {

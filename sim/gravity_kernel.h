@@ -1,5 +1,5 @@
 #pragma once
-// The pull on blocks of pulled particles, shared by the portable, AVX2 and AVX-512 kernels. Each
+// The pull on blocks of pulled particles, shared by the portable, AVX2, AVX-512 and NEON kernels. Each
 // lane of a block owns one pulled particle i and sums over j in increasing order, exactly as
 // the plain loop does, so every accumulator sees the same roundings in the same sequence.
 //
@@ -93,6 +93,17 @@ void GravityBlocksAvx512(const GravityColumns& c, int firstBlock, int endBlock);
 /// The pair kernel in AVX-512 intrinsics; call only where Avx512Usable().
 GravityRootCount GravityPairsAvx512(const GravityColumns& c, int firstRow, int endRow,
                                     int firstCol, int endCol);
+
+/// The block kernel in NEON intrinsics (AArch64), with the same bits; call only where
+/// NeonUsable().
+void GravityBlocksNeon(const GravityColumns& c, int firstBlock, int endBlock);
+
+/// The pair kernel in NEON intrinsics; call only where NeonUsable().
+GravityRootCount GravityPairsNeon(const GravityColumns& c, int firstRow, int endRow, int firstCol,
+                                  int endCol);
+
+/// True when this build has the NEON kernel: an AArch64 build, whose processors all have NEON.
+bool NeonUsable();
 
 /// True when this build has the AVX-512 kernel and the processor and the system can run it.
 bool Avx512Usable();

@@ -1,31 +1,36 @@
 #pragma once
-// The AVX2 and AVX-512 gravity kernels, written once. A block's eight singles are one 256-bit
-// vector on both; the double-precision part of a step works on the block's eight lanes as
-// V::Doubles, two 256-bit halves (gravity_avx2.cpp) or one 512-bit vector (gravity_avx512.cpp).
-// Every lane goes through the operations of the scalar loop in its order, so both widths give
-// its bits; and a processor without AVX-512 still tests the AVX-512 kernel's steps through the
-// AVX2 kernel, all but the width's own operations and the loop over two blocks (TwoBlocks).
+// The vector gravity kernels, written once: AVX2 and AVX-512 on x86-64, NEON on AArch64. A
+// block's eight singles are V::Singles (one 256-bit vector on x86-64, two 128-bit ones with
+// NEON); the double-precision part of a step works on the block's eight lanes as V::Doubles,
+// two 256-bit halves (gravity_avx2.cpp), one 512-bit vector (gravity_avx512.cpp) or four
+// 128-bit quarters (gravity_neon.cpp). Every lane goes through the operations of the scalar
+// loop in its order, so every width gives its bits; and a processor without AVX-512 still
+// tests the AVX-512 kernel's steps through the AVX2 kernel, all but the width's own operations
+// and the loop over two blocks (TwoBlocks).
 //
-// Included only by those two files, each after defining VORNEL_GRAVITY_TARGET as its target
-// attribute, which every function here carries: only code reached through a kernel's entry
-// points uses the wider instructions (compiling the files with -mavx2 would let the compiler
-// place such code in inline functions that the rest of the program shares). It all sits in an
-// anonymous namespace, so that each file's copy is its own, made for its own target. No FMA:
-// the targets name none, and every product is rounded before its sum, as the scalar loop does
-// (-ffp-contract=off keeps the compiler from fusing them anywhere).
+// Included only by those files, each after defining VORNEL_GRAVITY_TARGET as its target
+// attribute (empty for NEON, which every AArch64 processor has), which every function here
+// carries: only code reached through a kernel's entry points uses the wider instructions
+// (compiling the files with -mavx2 would let the compiler place such code in inline functions
+// that the rest of the program shares). It all sits in an anonymous namespace, so that each
+// file's copy is its own, made for its own target. No fused multiply-add: the x86 targets name
+// no FMA, NEON's vfma is never called, and every product is rounded before its sum, as the
+// scalar loop does (-ffp-contract=off keeps the compiler from fusing them anywhere, which GCC
+// for AArch64 otherwise does by default).
 //
 // What V gives: Doubles (with + - * /) and Mask (a condition per lane); Widen (singles to
 // doubles), Narrow, Broadcast, Zero, Load and Store (aligned), Sqrt, Abs, RoundToSingle (what
 // storing into a single does), Less (ordered), Unequal (unordered), And, FromSingles (a mask
 // of singles' lanes), Blend (the second operand where the mask holds), All, Bits (lane k in
 // bit k) and Transpose (of 8 x 8 doubles); VectorBytes, a register's size; and TwoBlocks, true
-// where the block kernel runs two blocks side by side.
+// where the block kernel runs two blocks side by side. For the singles: Singles, whose masks
+// are Singles too (all ones where a condition holds), SBroadcast, SZero, SLoad and SStore
+// (unaligned), SLaneIndex (0 .. 7), SAdd, SSub, SMul, SDiv, SLess and SUnequalOrdered (both
+// false for a NaN), SAnd, SAndNot (the first operand's complement and the second) and SXor.
 
 #ifndef VORNEL_GRAVITY_TARGET
 #error "define VORNEL_GRAVITY_TARGET, the kernel's target attribute, before including this header"
 #endif
-
-#include <immintrin.h>
 
 #include <cstdint>
 
@@ -38,11 +43,13 @@ template <class V>
 using Doubles = typename V::Doubles;
 template <class V>
 using Mask = typename V::Mask;
+template <class V>
+using Singles = typename V::Singles;
 
 // The block's pulled particles: lane k holds particle i0 + k.
 template <class V>
 struct Pulled {
-  __m256 X, Y, Mass, Phase, Index;
+  Singles<V> X, Y, Mass, Phase, Index;
   Doubles<V> XD, YD;  // the coordinates as doubles, for the wrap terms
 };
 
@@ -88,30 +95,29 @@ VORNEL_GRAVITY_TARGET inline void WrapOffsets(const GravityColumns& c, int j, co
 // again, guarded (see Blocks).
 template <class V, bool Wrap, bool LineUp, bool Guarded, bool Middle>
 VORNEL_GRAVITY_TARGET inline void Step(const GravityColumns& c, int j, const Pulled<V>& p,
-                                       __m256 flipAll, Sums<V>& s) {
+                                       Singles<V> flipAll, Sums<V>& s) {
   static_assert(Guarded || !Middle, "the pair j = i is skipped only by the guarded step");
-  const __m256 signBit = _mm256_set1_ps(-0.0f);
-  const __m256 dx = _mm256_sub_ps(_mm256_set1_ps(c.X[j]), p.X);
-  const __m256 dy = _mm256_sub_ps(_mm256_set1_ps(c.Y[j]), p.Y);
-  __m256 ratio = _mm256_div_ps(_mm256_set1_ps(c.Mass[j]), p.Mass);
+  const Singles<V> signBit = V::SBroadcast(-0.0f);
+  const Singles<V> dx = V::SSub(V::SBroadcast(c.X[j]), p.X);
+  const Singles<V> dy = V::SSub(V::SBroadcast(c.Y[j]), p.Y);
+  Singles<V> ratio = V::SDiv(V::SBroadcast(c.Mass[j]), p.Mass);
   // A pair whose ratio is not a finite single (a pulled mass of 0, or a tiny one) is skipped.
-  __m256 take = _mm256_setzero_ps();
+  Singles<V> take = V::SZero();
   if constexpr (Guarded) {
-    take = _mm256_cmp_ps(_mm256_andnot_ps(signBit, ratio), _mm256_set1_ps(__builtin_inff()),
-                         _CMP_LT_OQ);
+    take = V::SLess(V::SAndNot(signBit, ratio), V::SBroadcast(__builtin_inff()));
   }
-  __m256 flip = flipAll;
+  Singles<V> flip = flipAll;
   if constexpr (Middle) {
-    const __m256 jv = _mm256_set1_ps(static_cast<float>(j));
-    take = _mm256_and_ps(take, _mm256_cmp_ps(p.Index, jv, _CMP_NEQ_OQ));
+    const Singles<V> jv = V::SBroadcast(static_cast<float>(j));
+    take = V::SAnd(take, V::SUnequalOrdered(p.Index, jv));
     // Sgn(i - j) is -1 for the lanes below j.
-    if constexpr (LineUp) flip = _mm256_and_ps(_mm256_cmp_ps(p.Index, jv, _CMP_LT_OQ), signBit);
+    if constexpr (LineUp) flip = V::SAnd(V::SLess(p.Index, jv), signBit);
   }
   if constexpr (!LineUp) {
-    flip = _mm256_and_ps(_mm256_cmp_ps(p.Phase, _mm256_set1_ps(c.Phase[j]), _CMP_NEQ_OQ), signBit);
+    flip = V::SAnd(V::SUnequalOrdered(p.Phase, V::SBroadcast(c.Phase[j])), signBit);
   }
-  ratio = _mm256_xor_ps(ratio, flip);
-  if constexpr (Wrap) ratio = _mm256_mul_ps(ratio, _mm256_set1_ps(4.0f));
+  ratio = V::SXor(ratio, flip);
+  if constexpr (Wrap) ratio = V::SMul(ratio, V::SBroadcast(4.0f));
 
   Doubles<V> dxd = V::Widen(dx);
   Doubles<V> dyd = V::Widen(dy);
@@ -147,8 +153,8 @@ VORNEL_GRAVITY_TARGET inline bool AllFinite(const Sums<V>& s) {
 template <class V, bool Wrap, bool LineUp, bool Guarded>
 VORNEL_GRAVITY_TARGET inline Sums<V> BlockSums(const GravityColumns& c, const Pulled<V>& p, int i0,
                                                int iEnd) {
-  const __m256 noFlip = _mm256_setzero_ps();
-  const __m256 flipEvery = _mm256_set1_ps(-0.0f);
+  const Singles<V> noFlip = V::SZero();
+  const Singles<V> flipEvery = V::SBroadcast(-0.0f);
   Sums<V> s;
   s.AX = s.AY = V::Zero();
   for (int j = 0; j < i0; ++j) Step<V, Wrap, LineUp, Guarded, false>(c, j, p, noFlip, s);
@@ -166,8 +172,8 @@ template <class V, bool Wrap, bool LineUp>
 VORNEL_GRAVITY_TARGET inline void TwoBlockSums(const GravityColumns& c, const Pulled<V>& p0,
                                                const Pulled<V>& p1, int i0, int iEnd, Sums<V>& s0,
                                                Sums<V>& s1) {
-  const __m256 noFlip = _mm256_setzero_ps();
-  const __m256 flipEvery = _mm256_set1_ps(-0.0f);
+  const Singles<V> noFlip = V::SZero();
+  const Singles<V> flipEvery = V::SBroadcast(-0.0f);
   const int i1 = i0 + GravityBlock;
   s0.AX = s0.AY = s1.AX = s1.AY = V::Zero();
   for (int j = 0; j < i0; ++j) {
@@ -192,13 +198,13 @@ VORNEL_GRAVITY_TARGET inline void TwoBlockSums(const GravityColumns& c, const Pu
 // particle b0 + k.
 template <class V>
 VORNEL_GRAVITY_TARGET inline Pulled<V> LoadBlock(const GravityColumns& c, int b0) {
-  const __m256 laneIndex = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const Singles<V> laneIndex = V::SLaneIndex();
   Pulled<V> p;
-  p.X = _mm256_loadu_ps(c.X + b0);
-  p.Y = _mm256_loadu_ps(c.Y + b0);
-  p.Mass = _mm256_loadu_ps(c.Mass + b0);
-  p.Phase = _mm256_loadu_ps(c.Phase + b0);
-  p.Index = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(b0)), laneIndex);
+  p.X = V::SLoad(c.X + b0);
+  p.Y = V::SLoad(c.Y + b0);
+  p.Mass = V::SLoad(c.Mass + b0);
+  p.Phase = V::SLoad(c.Phase + b0);
+  p.Index = V::SAdd(V::SBroadcast(static_cast<float>(b0)), laneIndex);
   p.XD = V::Widen(p.X);
   p.YD = V::Widen(p.Y);
   return p;
@@ -207,8 +213,8 @@ VORNEL_GRAVITY_TARGET inline Pulled<V> LoadBlock(const GravityColumns& c, int b0
 template <class V>
 VORNEL_GRAVITY_TARGET inline void StoreResults(const GravityColumns& c, int i0, const Sums<V>& s) {
   // The lanes hold singles' values, so this conversion is exact.
-  _mm256_storeu_ps(c.AX + i0, V::Narrow(s.AX));
-  _mm256_storeu_ps(c.AY + i0, V::Narrow(s.AY));
+  V::SStore(c.AX + i0, V::Narrow(s.AX));
+  V::SStore(c.AY + i0, V::Narrow(s.AY));
 }
 
 // Most blocks never meet a guard: the unguarded steps then give the guarded bits. A non-finite
@@ -278,15 +284,15 @@ struct alignas(V::VectorBytes) TileValues {
 template <class V, bool Wrap, bool LineUp>
 VORNEL_GRAVITY_TARGET inline Doubles<V> SideRatio(float massJ, const Pulled<V>& pulled,
                                                   float phaseJ, bool negate) {
-  const __m256 signBit = _mm256_set1_ps(-0.0f);
-  __m256 ratio = _mm256_div_ps(_mm256_set1_ps(massJ), pulled.Mass);
+  const Singles<V> signBit = V::SBroadcast(-0.0f);
+  Singles<V> ratio = V::SDiv(V::SBroadcast(massJ), pulled.Mass);
   if constexpr (LineUp) {
-    if (negate) ratio = _mm256_xor_ps(ratio, signBit);
+    if (negate) ratio = V::SXor(ratio, signBit);
   } else {
-    const __m256 differ = _mm256_cmp_ps(pulled.Phase, _mm256_set1_ps(phaseJ), _CMP_NEQ_OQ);
-    ratio = _mm256_xor_ps(ratio, _mm256_and_ps(differ, signBit));
+    const Singles<V> differ = V::SUnequalOrdered(pulled.Phase, V::SBroadcast(phaseJ));
+    ratio = V::SXor(ratio, V::SAnd(differ, signBit));
   }
-  if constexpr (Wrap) ratio = _mm256_mul_ps(ratio, _mm256_set1_ps(4.0f));
+  if constexpr (Wrap) ratio = V::SMul(ratio, V::SBroadcast(4.0f));
   return V::Widen(ratio);
 }
 
@@ -299,8 +305,8 @@ template <class V, bool Wrap, bool LineUp>
 VORNEL_GRAVITY_TARGET inline void RowStep(const GravityColumns& c, int t, const Pulled<V>& p,
                                           Sums<V>& sp, int b0, int n, TileValues<V>& rowSide) {
   const int j = b0 + t;
-  Doubles<V> dxd = V::Widen(_mm256_sub_ps(_mm256_set1_ps(c.X[j]), p.X));
-  Doubles<V> dyd = V::Widen(_mm256_sub_ps(_mm256_set1_ps(c.Y[j]), p.Y));
+  Doubles<V> dxd = V::Widen(V::SSub(V::SBroadcast(c.X[j]), p.X));
+  Doubles<V> dyd = V::Widen(V::SSub(V::SBroadcast(c.Y[j]), p.Y));
   if constexpr (Wrap) WrapOffsets<V>(c, j, p, dxd, dyd);
   const Doubles<V> sum = dxd * dxd + dyd * dyd;
   const Doubles<V> d = V::RoundToSingle(V::Sqrt(sum));
@@ -325,8 +331,8 @@ VORNEL_GRAVITY_TARGET inline void ColumnStep(const GravityColumns& c, int t, int
                                              const TileValues<V>& columnSide, unsigned countMask,
                                              std::int64_t& secondRoots) {
   const int i = a0 + t;
-  Doubles<V> dxd = V::Widen(_mm256_sub_ps(_mm256_set1_ps(c.X[i]), q.X));
-  Doubles<V> dyd = V::Widen(_mm256_sub_ps(_mm256_set1_ps(c.Y[i]), q.Y));
+  Doubles<V> dxd = V::Widen(V::SSub(V::SBroadcast(c.X[i]), q.X));
+  Doubles<V> dyd = V::Widen(V::SSub(V::SBroadcast(c.Y[i]), q.Y));
   Doubles<V> d2 = V::Load(columnSide.D2[t]);
   if constexpr (Wrap) {
     WrapOffsets<V>(c, i, q, dxd, dyd);
@@ -388,7 +394,7 @@ template <class V, bool Wrap, bool LineUp>
 VORNEL_GRAVITY_TARGET GravityRootCount Pairs(const GravityColumns& c, int firstRow, int endRow,
                                              int firstCol, int endCol) {
   GravityRootCount count;
-  const __m256 noFlip = _mm256_setzero_ps();
+  const Singles<V> noFlip = V::SZero();
   for (int b = firstCol; b < endCol; ++b) {
     const int b0 = b * GravityBlock;
     const int bEnd = b0 + GravityBlock < c.Count ? b0 + GravityBlock : c.Count;

@@ -274,7 +274,10 @@ TEST_P(FastGravity, StepsAtTheEdgeOfTheSingleRange) {
 }
 
 std::string PathName(GravityPath path) {
-  return path == GravityPath::Avx512 ? "Avx512" : path == GravityPath::Avx2 ? "Avx2" : "Portable";
+  return path == GravityPath::Avx512 ? "Avx512"
+         : path == GravityPath::Avx2 ? "Avx2"
+         : path == GravityPath::Neon ? "Neon"
+                                     : "Portable";
 }
 
 std::string ConfigName(
@@ -289,7 +292,7 @@ std::string ConfigName(
 // 0 threads: as many as the hardware offers; with one root per pair, 3 and 5 threads leave
 // bands over at the end of every round of them.
 INSTANTIATE_TEST_SUITE_P(Kernels, FastGravity,
-                         ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2, GravityPath::Avx512),
+                         ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2, GravityPath::Avx512, GravityPath::Neon),
                                             ::testing::Values(1, 2, 3, 5, 0),
                                             ::testing::Values(GravityPairs::Ordered, GravityPairs::OneRootPerPair)),
                          ConfigName);
@@ -426,7 +429,7 @@ std::string OneRootName(const ::testing::TestParamInfo<std::tuple<GravityPath, i
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, OneRootPerPair,
-                         ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2, GravityPath::Avx512),
+                         ::testing::Combine(::testing::Values(GravityPath::Portable, GravityPath::Avx2, GravityPath::Avx512, GravityPath::Neon),
                                             ::testing::Values(1, 2, 3, 0)),
                          OneRootName);
 
@@ -454,7 +457,8 @@ TEST(GravityThreadsRefused, SameBitsOnTheThreadsThatStarted) {
 }
 
 // Auto takes the widest kernel the processor runs; a forced kernel that cannot run falls back
-// to the next narrower one, never to a wider one.
+// to the next narrower one of its own processor family, never to a wider one, and to the
+// portable one on another family (an AArch64 build has NEON and no x86 kernel).
 TEST(GravitySettings, AutoChoosesTheWidestKernelTheProcessorHas) {
 #if defined(__x86_64__) && defined(__GNUC__)
   const bool avx2 = __builtin_cpu_supports("avx2");
@@ -463,13 +467,22 @@ TEST(GravitySettings, AutoChoosesTheWidestKernelTheProcessorHas) {
   const bool avx2 = false;
   const bool avx512 = false;
 #endif
-  const GravityPath widest = avx512 ? GravityPath::Avx512 : avx2 ? GravityPath::Avx2 : GravityPath::Portable;
+#if defined(__aarch64__)
+  const bool neon = true;
+#else
+  const bool neon = false;
+#endif
+  const GravityPath widest = avx512 ? GravityPath::Avx512
+                             : avx2 ? GravityPath::Avx2
+                             : neon ? GravityPath::Neon
+                                    : GravityPath::Portable;
   const struct {
     GravityPath asked, expected;
   } cases[] = {
       {GravityPath::Auto, widest},
-      {GravityPath::Avx512, widest},
+      {GravityPath::Avx512, avx512 ? GravityPath::Avx512 : avx2 ? GravityPath::Avx2 : GravityPath::Portable},
       {GravityPath::Avx2, avx2 ? GravityPath::Avx2 : GravityPath::Portable},
+      {GravityPath::Neon, neon ? GravityPath::Neon : GravityPath::Portable},
       {GravityPath::Portable, GravityPath::Portable},
   };
   for (const auto& c : cases) {
