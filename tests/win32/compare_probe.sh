@@ -4,7 +4,9 @@
 # frame's canvas and state: the Windows and the ARM64 builds compute the same bits.
 # Usage: compare_probe.sh LINUX_PROBE WINDOWS_PROBE|- [ARM64_PROBE]
 # "-" leaves Windows out (it needs W32_WINE_DIR, the Wine prefixes of a Windows build folder).
-# The ARM64 probe runs through $VORNEL_ARM64_RUN, by default Debian's user-mode emulator.
+# The ARM64 probe runs through $VORNEL_ARM64_RUN, by default Debian's user-mode emulator with
+# the arm64 libraries that multiarch installs (not -L /usr/aarch64-linux-gnu: that loader
+# beside another release's libc hangs in a program's first thread).
 # Prints one line per case: the Linux probe's last line, then "same" or "DIFFERS" for each
 # other build; a difference is shown in full on standard error and fails the run.
 set -euo pipefail
@@ -36,7 +38,7 @@ if [ "$windows" != - ]; then
   columns+=(windows)
 fi
 if [ -n "$arm64" ]; then
-  read -r -a run <<<"${VORNEL_ARM64_RUN:-qemu-aarch64-static -L /usr/aarch64-linux-gnu}"
+  read -r -a run <<<"${VORNEL_ARM64_RUN:-qemu-aarch64-static}"
   rc=0
   "${run[@]}" "$arm64" --cases "$dir/arm64.ini" >"$dir/arm64.txt" || rc=$?
   [ "$rc" -eq 0 ] || { echo "FAIL: the ARM64 probe ended with status $rc" >&2; status=1; }
