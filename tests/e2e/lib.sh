@@ -108,23 +108,12 @@ e2e_launch_watched() {
 # $E2E_ENDED. Returns 1 if it still runs after SECONDS (which may have decimals): what the test
 # promises, not stretched.
 e2e_wait_ended() {
-  local limit start now
-  limit=$(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 }')
-  start=${EPOCHREALTIME//[!0-9]/}
   E2E_ENDED=
-  for (( ; ; )); do
-    now=${EPOCHREALTIME//[!0-9]/}
-    if [ -s "$E2E_DIR/ended" ]; then
-      E2E_ENDED=$(cat "$E2E_DIR/ended")
-      x11_note exit "$start"
-      return 0
-    fi
-    (( now - start < limit )) || break
-    sleep 0.01
-  done
-  x11_note exit "$start" timeout
-  return 1
+  x11_poll exit "$1" 0.01 e2e_ended
 }
+
+# e2e_ended: true once the saver of e2e_launch_watched has ended, how in $E2E_ENDED.
+e2e_ended() { [ -s "$E2E_DIR/ended" ] && E2E_ENDED=$(cat "$E2E_DIR/ended"); }
 
 # e2e_pixel FILE X Y: the pixel's colour as "R G B" (0..255).
 e2e_pixel() {

@@ -35,13 +35,14 @@ x11_note() {
   printf '%s %s %s %s\n' "$1" "$(x11_since "$2")" "${3:-ok}" "$(basename "$0" .sh)" >>"$X11_WAIT_LOG"
 }
 
-# x11_wait_for WHAT SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; status 1 if it
-# has not within SECONDS (whole seconds) of wall-clock time. A try that starts before the
-# deadline always runs, so a command slowed down by the load is not cut short. WHAT names the
-# kind of wait in the log.
-x11_wait_for() {
-  local what=$1 secs=$2 start now
-  shift 2
+# x11_poll WHAT SECONDS STEP COMMAND...: runs COMMAND every STEP seconds until it succeeds; status
+# 1 if it has not within SECONDS (which may have decimals) of wall-clock time. A try that starts
+# before the deadline always runs, so a command slowed down by the load is not cut short. WHAT
+# names the kind of wait in the log. COMMAND runs in this shell, so it may set variables.
+x11_poll() {
+  local what=$1 limit step=$3 start now
+  if [[ $2 =~ ^[0-9]+$ ]]; then limit=$(($2 * 1000000)); else limit=$(awk -v s="$2" 'BEGIN { printf "%d", s * 1000000 }'); fi
+  shift 3
   start=${EPOCHREALTIME//[!0-9]/}
   for (( ; ; )); do
     now=${EPOCHREALTIME//[!0-9]/}
@@ -49,12 +50,15 @@ x11_wait_for() {
       x11_note "$what" "$start"
       return 0
     fi
-    (( now - start < secs * 1000000 )) || break
-    sleep 0.05
+    (( now - start < limit )) || break
+    sleep "$step"
   done
   x11_note "$what" "$start" timeout
   return 1
 }
+
+# x11_wait_for WHAT SECONDS COMMAND...: x11_poll every 50 ms.
+x11_wait_for() { x11_poll "$1" "$2" 0.05 "${@:3}"; }
 
 # x11_xvfb FILE WxH: starts an Xvfb of that size on a display it picks itself, which it writes
 # to FILE (its complaints go to FILE.log); its pid is in $X11_XVFB_PID, for the caller's clean-up
@@ -99,23 +103,15 @@ x11_wait_window() {
 # command substitution runs in a subshell, whose wait gets nothing for a process that ends while
 # it runs. SECONDS is what the test promises, not a wait for an event: it is not stretched.
 x11_wait_exit() {
-  local pid=$1 limit start now
-  limit=$(awk -v s="$2" 'BEGIN { printf "%d", s * 1000000 }')
-  start=${EPOCHREALTIME//[!0-9]/}
   E2E_RC=
-  for (( ; ; )); do
-    now=${EPOCHREALTIME//[!0-9]/}
-    if ! kill -0 "$pid" 2>/dev/null; then
-      E2E_RC=0
-      wait "$pid" || E2E_RC=$?
-      x11_note exit "$start"
-      return 0
-    fi
-    (( now - start < limit )) || break
-    sleep 0.01
-  done
-  x11_note exit "$start" timeout
-  return 1
+  x11_poll exit "$2" 0.01 x11_exited "$1"
+}
+
+# x11_exited PID: true once PID has ended, its status then collected into $E2E_RC.
+x11_exited() {
+  ! kill -0 "$1" 2>/dev/null || return 1
+  E2E_RC=0
+  wait "$1" || E2E_RC=$?
 }
 
 # x11_end_own PID...: sends SIGTERM to those of the processes that still run and descend from
