@@ -9,6 +9,16 @@
 # commands in docs/tools.md render, with the panel's defaults. The checker first runs on a
 # fixture of planted mistakes, each of which it must report.
 set -euo pipefail
+
+# glob_matches PATTERN: true if something on disk matches. compgen -G alone will not do: it
+# gives back a pattern that ends in "/" as it stands, whether or not that folder exists.
+glob_matches() {
+  local m
+  while IFS= read -r m; do
+    [ -e "$m" ] && return 0
+  done < <(compgen -G "$1")
+  return 1
+}
 build=${VORNEL_BUILD:?VORNEL_BUILD must name the build folder}
 src=${VORNEL_SOURCE:?VORNEL_SOURCE must name the source folder}
 work=$(mktemp -d /tmp/vornel-docs.XXXXXX)
@@ -119,7 +129,7 @@ check_docs() {
     grep -noE "(^|[^A-Za-z0-9_.~/\$%-])($folders)/[A-Za-z0-9_.*/-]*[A-Za-z0-9_*/]" "$file" |
       sed -E 's/^([0-9]+):[^a-z.]?/\1 /' >"$work/paths" || true
     while read -r n p; do
-      compgen -G "$root/$p" >/dev/null || echo "$rel:$n: $p: no such file"
+      glob_matches "$root/$p" || echo "$rel:$n: $p: no such file"
     done <"$work/paths"
 
     # Programs in a build folder must be targets of the build (a folder may not have them all:
@@ -180,7 +190,7 @@ cmake -S . -B build -DVORNEL_NO_SUCH_OPTION=ON -DVORNEL_GUI=OFF
 | `--particles N`, `--no-such-flag` | a row |
 
 See [nowhere](docs/none.md), [no heading](docs/tools.md#no-such-heading),
-`sim/no_such_file.cpp` and build-deb/vornel_0.9_amd64.deb, `a span broken
+`sim/no_such_file.cpp`, `sim/no_such_folder/` and build-deb/vornel_0.9_amd64.deb, `a span broken
 across lines`.
 EOF
 check_docs "$fixture" "$fixture/README.md" >"$work/found" || true
@@ -195,6 +205,7 @@ expected=(
   "README.md:16: docs/none.md: the link leads nowhere"
   "README.md:16: docs/tools.md#no-such-heading: no such heading"
   "README.md:17: sim/no_such_file.cpp: no such file"
+  "README.md:17: sim/no_such_folder/: no such file"
   "README.md:17: vornel_0.9_amd64.deb: the package is vornel_${version}_amd64.deb"
   "README.md:17: a code span broken across lines"
   "README.md:18: a code span broken across lines"
