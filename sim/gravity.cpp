@@ -152,8 +152,35 @@ Gravity::Gravity(const GravityOptions& options)
       parallelMinimum_(options.ParallelMinimum >= 0 ? options.ParallelMinimum : DefaultParallelMinimum),
       columns_(std::make_unique<Columns>(options.BandBlocks > 0 ? options.BandBlocks : DefaultBandBlocks)) {}
 
-Gravity::Gravity(Gravity&&) noexcept = default;
-Gravity& Gravity::operator=(Gravity&&) noexcept = default;
+// A job started ahead reads the columns of the Gravity that started it, so a move waits for it
+// first: the columns it read then hold its results, and the job is the new owner's to take.
+// The defaulted moves would free the target's columns under a job still reading them.
+Gravity::Gravity(Gravity&& other) noexcept
+    : path_(other.path_),
+      pairs_(other.pairs_),
+      parallelMinimum_(other.parallelMinimum_),
+      lastRoots_(other.lastRoots_),
+      oneRootPerPair_(other.oneRootPerPair_),
+      threadUse_(other.threadUse_) {
+  other.FinishAhead();
+  columns_ = std::move(other.columns_);
+  ahead_ = std::exchange(other.ahead_, nullptr);
+}
+
+Gravity& Gravity::operator=(Gravity&& other) noexcept {
+  if (this == &other) return *this;
+  DropAhead();
+  other.FinishAhead();
+  path_ = other.path_;
+  pairs_ = other.pairs_;
+  parallelMinimum_ = other.parallelMinimum_;
+  lastRoots_ = other.lastRoots_;
+  oneRootPerPair_ = other.oneRootPerPair_;
+  threadUse_ = other.threadUse_;
+  columns_ = std::move(other.columns_);
+  ahead_ = std::exchange(other.ahead_, nullptr);
+  return *this;
+}
 
 void Gravity::Prepare(const World& w, int threads, std::int32_t viewWidth, std::int32_t viewHeight) {
   const int count = w.S.ParticleMax + 1;

@@ -456,6 +456,54 @@ TEST(GravityThreadsRefused, SameBitsOnTheThreadsThatStarted) {
   }
 }
 
+// A job computed ahead reads its Gravity's columns on the workers while the caller goes on; a
+// move meanwhile must neither free those columns under it (AddressSanitizer sees that) nor lose
+// the job: the Gravity moved to takes it, with the reference's bits. Large enough that the job
+// is still running when the move comes.
+TEST(GravityMoves, AJobComputedAheadSurvivesTheMove) {
+  core::ThreadPool workers(4);
+  ASSERT_EQ(4, workers.Threads());
+  const GravityOptions options{GravityPath::Auto, GravityPairs::Auto, 0, 0};
+  const World w = Population(Kind::Spread, 77).Make(3001, 2);
+  World expected = w;
+  ComputeGravityReference(expected, 1920, 1080);
+  auto expectTaken = [&](Gravity& g) {
+    World taken = w;
+    ASSERT_TRUE(g.TakeAhead(taken, 1920, 1080));
+    for (std::size_t i = 0; i < w.Particles.size(); ++i) {
+      ASSERT_EQ(Bits(expected.Particles[i].AX), Bits(taken.Particles[i].AX)) << "particle " << i;
+      ASSERT_EQ(Bits(expected.Particles[i].AY), Bits(taken.Particles[i].AY)) << "particle " << i;
+    }
+  };
+  {
+    SCOPED_TRACE("moved into a new Gravity");
+    Gravity from(options);
+    from.StartAhead(w, workers, 1920, 1080);
+    Gravity to(std::move(from));
+    expectTaken(to);
+  }
+  {
+    SCOPED_TRACE("moved over a Gravity whose own job is in flight");
+    Gravity from(options);
+    Gravity to(options);
+    to.StartAhead(w, workers, 1920, 1080);
+    to = std::move(from);
+    World computed = w;
+    to.Compute(computed, workers, 1920, 1080);
+    EXPECT_EQ(Bits(expected.Particles[5].AX), Bits(computed.Particles[5].AX));
+  }
+  {
+    SCOPED_TRACE("moved over another with a job in flight");
+    Gravity from(options);
+    Gravity to(options);
+    from.StartAhead(w, workers, 1920, 1080);
+    to = std::move(from);
+    expectTaken(to);
+    World again = w;
+    EXPECT_FALSE(to.TakeAhead(again, 1920, 1080)) << "a job is taken once";
+  }
+}
+
 // Auto takes the widest kernel the processor runs; a forced kernel that cannot run falls back
 // to the next narrower one of its own processor family, never to a wider one, and to the
 // portable one on another family (an AArch64 build has NEON and no x86 kernel).
