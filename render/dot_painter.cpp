@@ -208,8 +208,12 @@ void DotPainter::MakeRun(int run) {
   pen.window_ = window_;
   pen.width_ = window_->DrawWidth();
   pen.next_ = made_.data() + base;
-  pen.end_ = made_.data() + end * dotsPerItem_;
-  for (std::size_t i = first; i < end; ++i) draw_(context_, groupFirst_ + i, pen);
+  // Each item's own bound, so that one that makes too many dots loses its own extra ones, not
+  // the next items' dots.
+  for (std::size_t i = first; i < end; ++i) {
+    pen.end_ = pen.next_ + dotsPerItem_;
+    draw_(context_, groupFirst_ + i, pen);
+  }
   const Canvas::PlacedDot* const made = made_.data() + base;
   const std::size_t dots = static_cast<std::size_t>(pen.next_ - made);
 

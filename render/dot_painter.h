@@ -8,7 +8,6 @@
 // at a time in its cache.
 
 #include <atomic>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,8 +44,10 @@ class DotPainter {
   class Pen {
    public:
     void SetDrawWidth(double width) { width_ = Canvas::PenWidth(width); }
+    /// An item's dots past the count it was given are not painted: the bound protects the
+    /// buffer the threads share, so it holds in every build, not only where asserts do.
     void PSet(float x, float y, Colour colour) {
-      assert(next_ < end_ && "an item made more dots than it said");
+      if (next_ == end_) return;
       if (window_->PlaceDot(x, y, width_, colour, *next_)) ++next_;
     }
 

@@ -324,6 +324,41 @@ TEST(ParallelPainter, UsesAPoolThatStartedFewerThreadsAndPaintsSmallFramesAlone)
   }
 }
 
+// An item that makes more dots than it said paints only as many as it said, on every thread
+// count and in parts, and writes nothing past the buffer the threads share (AddressSanitizer
+// watches that): its first dots are painted, the rest are not.
+TEST(ParallelPainter, AnItemsDotsBeyondItsCountAreNotPainted) {
+  std::mt19937 gen(11);
+  std::vector<DotCall> frame;
+  for (int i = 0; i < 900; ++i) {
+    frame.push_back({std::uniform_real_distribution<double>(1, 6)(gen),
+                     std::uniform_real_distribution<float>(0, 400)(gen),
+                     std::uniform_real_distribution<float>(0, 300)(gen), static_cast<Colour>(gen())});
+  }
+  constexpr std::size_t made = 3;
+  constexpr std::size_t said = 2;
+  std::vector<DotCall> kept;
+  for (std::size_t k = 0; k < frame.size(); ++k) {
+    if (k % made < said) kept.push_back(frame[k]);
+  }
+  for (int threads : {1, 4}) {
+    for (std::size_t chunk : {DotPainter::DefaultChunkDots, std::size_t{7}}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", parts of " + std::to_string(chunk));
+      core::ThreadPool pool(threads);
+      Canvas expected = MakeCanvas(400, 300, 0x00102030, false);
+      Canvas actual = MakeCanvas(400, 300, 0x00102030, false);
+      DotPainter painter(chunk);
+      painter.SetParallelMinimum(0);
+      Sequential(expected, AsItems(kept, said));
+      painter.Paint(actual, &pool, frame.size() / made, said, [&](std::size_t item, DotPainter::Pen& pen) {
+        pen.SetDrawWidth(frame[item * made].Width);
+        for (std::size_t k = item * made; k < item * made + made; ++k) pen.PSet(frame[k].X, frame[k].Y, frame[k].Ink);
+      });
+      EXPECT_TRUE(expected.Pixels() == actual.Pixels());
+    }
+  }
+}
+
 // Whole frames of populations: DrawFrame through the painter gives the sequential frame's
 // pixels, changed tiles and last pen width, with the merge pen and (through the ordered path)
 // without it.
