@@ -222,8 +222,15 @@ void Main(platform::Services& rt, const MainOptions& options) {
       EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S));
     }
 
-    if (!options.Workers && !ownWorkers) StartWorkers(rt, ownWorkers, processors, options.StartThread);
-    RunCycle(st, options.Workers ? *options.Workers : *ownWorkers, rt, *shown, options.AfterFrame);
+    // The run's own allocations (the workers, a resized window's canvas and image, the
+    // painter's buffers) can fail too, under an address-space limit: the same message, not an
+    // abort with a core dump.
+    try {
+      if (!options.Workers && !ownWorkers) StartWorkers(rt, ownWorkers, processors, options.StartThread);
+      RunCycle(st, options.Workers ? *options.Workers : *ownWorkers, rt, *shown, options.AfterFrame);
+    } catch (const std::bad_alloc&) {
+      EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S));
+    }
   }
 }
 

@@ -207,20 +207,28 @@ TEST(MemoryCheck, ThePreviousPopulationsMemoryCountsAtARestart) {
 
 TEST(MemoryCheck, AnAllocationThatFailsAnywayEndsWithTheSameMessage) {
   // The estimate can fit while the allocator still says no (an address-space limit, memory
-  // taken by another program meanwhile): the failure is thrown where the population is made.
-  TempFolder dir;
-  apptest::WriteSettings(dir.SettingsFile(), Counts(9, 4));
-  HeadlessServices::Options o;
-  o.AppPath = dir.Path();
-  HeadlessServices rt(o);
-  app::MainOptions mo;
-  mo.AfterSpawn = [](app::RunState&) { throw std::bad_alloc(); };
-  EXPECT_EQ(RunMain(rt, mo), 1);
-  ASSERT_EQ(rt.Messages().size(), 1u);
-  EXPECT_EQ(rt.Messages()[0],
-            "Not enough memory for 10 particles with trails of 5 points.\n"
-            "Lower the number of particles or the tail length in the settings.");
-  EXPECT_FALSE(rt.WindowShown());
+  // taken by another program meanwhile): the failure is thrown where the population is made,
+  // or later, by an allocation of a frame (a resized window's canvas, the painter's buffers).
+  for (const bool inAFrame : {false, true}) {
+    SCOPED_TRACE(inAFrame ? "thrown in a frame" : "thrown where the population is made");
+    TempFolder dir;
+    apptest::WriteSettings(dir.SettingsFile(), Counts(9, 4));
+    HeadlessServices::Options o;
+    o.AppPath = dir.Path();
+    HeadlessServices rt(o);
+    app::MainOptions mo;
+    if (inAFrame) {
+      mo.AfterFrame = [](app::RunState&, render::Canvas&) { throw std::bad_alloc(); };
+    } else {
+      mo.AfterSpawn = [](app::RunState&) { throw std::bad_alloc(); };
+    }
+    EXPECT_EQ(RunMain(rt, mo), 1);
+    ASSERT_EQ(rt.Messages().size(), 1u);
+    EXPECT_EQ(rt.Messages()[0],
+              "Not enough memory for 10 particles with trails of 5 points.\n"
+              "Lower the number of particles or the tail length in the settings.");
+    EXPECT_FALSE(rt.WindowShown());
+  }
 }
 
 class ThreadsRefused : public ::testing::Test {
