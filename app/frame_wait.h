@@ -5,7 +5,7 @@
 
 namespace app {
 
-/// Wait(Seconds): the busy-wait that paces frames, pumping events while it waits. Sets Seconds
+/// Wait(Seconds): the blocking wait that paces frames, pumping events while it waits. Sets Seconds
 /// to 0 when the timer reads below 30 s (just after midnight), so callers pass a temporary.
 void Wait(platform::Services& rt, float& Seconds);
 

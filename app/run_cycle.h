@@ -26,9 +26,9 @@ struct FrameTimings {
   std::chrono::nanoseconds Drawing{0};
 };
 
-/// The process-wide run state that Main owns for the life of the process.
+/// The run's state, which Main owns for the life of the process and passes down.
 struct RunState {
-  sim::World W;                      ///< settings globals, population, phase counters
+  sim::World W;                      ///< settings, population, phase counters
   settings::Settings Loaded;         ///< the run's settings as loaded, with the options applied
   bool ShowFps = false;              ///< --fps was given: every frame shows the frame rate
   render::FrameRateMeter Fps;        ///< what that box shows; kept across restarts

@@ -1,6 +1,6 @@
 #pragma once
-// The eleven settings: the record that the settings file holds and the process-wide globals
-// that every part of the saver reads. Flags hold -1 (True) or 0 (False), but any 16-bit value
+// The eleven settings: the record that the settings file holds and that every part of the
+// saver reads, passed down from the state its owner keeps. Flags hold -1 (True) or 0 (False), but any 16-bit value
 // read from the file reaches the consumers unchanged.
 
 #include <cstdint>

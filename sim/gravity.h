@@ -13,7 +13,7 @@ namespace sim {
 /// The plain scalar reading of the rules: the reference for faster kernels, kept forever.
 void ComputeGravityReference(World& w, std::int32_t ViewWidth, std::int32_t ViewHeight);
 
-/// The kernel that the engine runs.
+/// The kernel that Gravity runs.
 enum class GravityPath {
   Auto,      ///< the widest kernel that can run here: AVX-512, AVX2, NEON or portable (the default)
   Portable,  ///< plain C++, on any processor
@@ -22,14 +22,14 @@ enum class GravityPath {
   Neon,      ///< NEON intrinsics (AArch64 builds); elsewhere the portable kernel stands in
 };
 
-/// How the engine visits the pairs of particles.
+/// How Gravity visits the pairs of particles.
 enum class GravityPairs {
   Auto,            ///< each unordered pair once where that pays: by the wrap and the threads (default)
   Ordered,         ///< each ordered pair on its own, with a square root each
   OneRootPerPair,  ///< each unordered pair once, one square root for both sides, at every size
 };
 
-/// How an engine computes; the saver keeps every default.
+/// How a Gravity computes; the saver keeps every default.
 struct GravityOptions {
   GravityPath Path = GravityPath::Auto;
   GravityPairs Pairs = GravityPairs::Auto;

@@ -33,11 +33,12 @@ struct Particle {
   friend bool operator==(const Particle&, const Particle&) = default;
 };
 
-/// The process-wide simulation state: the settings globals and the population.
+/// The simulation's state, owned by its caller and passed by reference: the settings and the
+/// population.
 /// `S.ParticleMax` is the live bound: the merging pass lowers it without shrinking `Particles`,
 /// and a negative value is an empty population.
 struct World {
-  settings::Settings S;                     ///< the eleven settings globals
+  settings::Settings S;                     ///< the eleven settings
   std::vector<Particle> Particles;          ///< slots 0..S.ParticleMax are live
   float TotalMass = 0;                      ///< sum of the masses as spawned
   std::int16_t CollisionPhaseCounter = 0;   ///< phase of the last spawned particle; lives as

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -87,11 +89,18 @@ void Sequential(Canvas& c, const std::vector<DotCall>& calls) {
   }
 }
 
-// Each call pair an item of its own, or items of up to three pairs (one width, then dots).
+// Each call pair an item of its own, or items of up to three pairs (one width, then dots). With
+// drawnOn, the threads that made items are put there.
 void Painted(Canvas& c, DotPainter& painter, core::ThreadPool* pool,
-             const std::vector<DotCall>& calls, std::size_t perItem) {
+             const std::vector<DotCall>& calls, std::size_t perItem,
+             std::set<std::thread::id>* drawnOn = nullptr) {
   const std::size_t items = (calls.size() + perItem - 1) / perItem;
+  std::mutex drawnOnLock;
   painter.Paint(c, pool, items, perItem, [&](std::size_t item, DotPainter::Pen& pen) {
+    if (drawnOn != nullptr) {
+      const std::lock_guard<std::mutex> hold(drawnOnLock);
+      drawnOn->insert(std::this_thread::get_id());
+    }
     const std::size_t first = item * perItem;
     const std::size_t end = std::min(first + perItem, calls.size());
     pen.SetDrawWidth(calls[first].Width);
@@ -312,15 +321,20 @@ TEST(ParallelPainter, UsesAPoolThatStartedFewerThreadsAndPaintsSmallFramesAlone)
   ASSERT_EQ(pool.Threads(), 3);
   std::mt19937 gen(5);
   const std::vector<DotCall> frame = RandomFrame(gen, 900, 700, 3000);
+  // Below the minimum (3001, and the default's 32 768) the calling thread paints alone.
   for (long long minimum : {0LL, 3001LL, -1LL}) {
     Canvas expected = MakeCanvas(900, 700, 0x00102030, false);
     Canvas actual = MakeCanvas(900, 700, 0x00102030, false);
     DotPainter painter;
     painter.SetParallelMinimum(minimum);
     Sequential(expected, frame);
-    Painted(actual, painter, &pool, frame, 1);
+    std::set<std::thread::id> drawnOn;
+    Painted(actual, painter, &pool, frame, 1, &drawnOn);
     EXPECT_TRUE(expected.Pixels() == actual.Pixels()) << "minimum " << minimum;
     EXPECT_TRUE(SameRects(expected.TakeDamage(), actual.TakeDamage())) << "minimum " << minimum;
+    if (minimum != 0) {
+      EXPECT_EQ(drawnOn, std::set<std::thread::id>{std::this_thread::get_id()}) << "minimum " << minimum;
+    }
   }
 }
 

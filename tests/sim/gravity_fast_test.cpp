@@ -151,7 +151,7 @@ void ExpectSameAsReference(Gravity& gravity, core::ThreadPool& workers, const Wo
   }
 }
 
-// An engine with threads at every size (so that parts of one block, or none, are exercised
+// A Gravity with threads at every size (so that parts of one block, or none, are exercised
 // too) and a pool of the given threads, 0: as many as the machine's processors.
 class EngineOnThreads {
  protected:
