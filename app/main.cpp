@@ -212,7 +212,7 @@ void Main(platform::Services& rt, const MainOptions& options) {
         windowLoaded = true;
       }
       rt.Randomize(rt.Timer());
-      shown->SetScaleMode(3);
+      shown->SetScaleMode(render::Canvas::ScalePixels);
       st.W.TotalMass = 0;
       sim::Spawn(st.W, shown->ScaleWidth(), shown->ScaleHeight(), rt);
       if (options.AfterSpawn) options.AfterSpawn(st);

@@ -23,7 +23,7 @@ void InitSaverWindow(render::Canvas& Window) {
   Window.SetBackColor(render::RGB(0, 0, 0));
   // Merge pen: dots are ORed in, so overlaps and a brightening background wash out to white.
   Window.SetMergePen(true);
-  Window.SetScaleMode(3);
+  Window.SetScaleMode(render::Canvas::ScalePixels);
   Window.SetDrawWidth(1);
 }
 

@@ -45,7 +45,7 @@ void StretchToFitViewport(Canvas& Window, const sim::CameraValues& cam) {
   const float MarginX = Margin(Window.ScaleWidth());
   const float MarginY = Margin(Window.ScaleHeight());
 
-  Window.SetScaleMode(0);
+  Window.SetScaleMode(Canvas::ScaleUser);
   const double minX = cam.MinX, maxX = cam.MaxX, minY = cam.MinY, maxY = cam.MaxY;
   const double marginX = MarginX, marginY = MarginY;
   Window.SetScaleLeft(sim::Sng(minX - marginX));

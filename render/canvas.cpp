@@ -12,7 +12,7 @@ void Canvas::Resize(int pixelWidth, int pixelHeight) {
   height_ = std::max(pixelHeight, 0);
   BeginWrite();
   Place(backPixel_);
-  if (scaleMode_ == 3) SetScaleMode(3);
+  if (scaleMode_ == ScalePixels) SetScaleMode(ScalePixels);
   ScaleChanged();
 
   tilesX_ = (width_ + TileSize - 1) / TileSize;
@@ -75,7 +75,7 @@ void Canvas::SetPixelOrder(const PixelOrder& order) {
 
 void Canvas::SetScaleMode(int mode) {
   scaleMode_ = mode;
-  if (mode == 3) {
+  if (mode == ScalePixels) {
     scaleLeft_ = 0;
     scaleTop_ = 0;
     scaleWidth_ = static_cast<float>(width_);
@@ -84,10 +84,10 @@ void Canvas::SetScaleMode(int mode) {
   ScaleChanged();
 }
 
-void Canvas::SetScaleLeft(float v) { scaleMode_ = 0; scaleLeft_ = v; ScaleChanged(); }
-void Canvas::SetScaleTop(float v) { scaleMode_ = 0; scaleTop_ = v; ScaleChanged(); }
-void Canvas::SetScaleWidth(float v) { scaleMode_ = 0; scaleWidth_ = v; ScaleChanged(); }
-void Canvas::SetScaleHeight(float v) { scaleMode_ = 0; scaleHeight_ = v; ScaleChanged(); }
+void Canvas::SetScaleLeft(float v) { scaleMode_ = ScaleUser; scaleLeft_ = v; ScaleChanged(); }
+void Canvas::SetScaleTop(float v) { scaleMode_ = ScaleUser; scaleTop_ = v; ScaleChanged(); }
+void Canvas::SetScaleWidth(float v) { scaleMode_ = ScaleUser; scaleWidth_ = v; ScaleChanged(); }
+void Canvas::SetScaleHeight(float v) { scaleMode_ = ScaleUser; scaleHeight_ = v; ScaleChanged(); }
 
 void Canvas::ScaleChanged() {
   // In the pixel scale (left and top 0, one unit a pixel) the mapping is x itself: a single

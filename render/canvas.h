@@ -99,7 +99,11 @@ class Canvas {
   int PixelWidth() const { return width_; }
   int PixelHeight() const { return height_; }
 
-  /// 3: pixels, origin top left; 0: user scale. Setting 3 returns the scale to the pixel grid.
+  /// ScaleMode's two values: 3, pixels with the origin top left (setting it returns the scale
+  /// to the pixel grid), and 0, the user scale that ScaleLeft, ScaleTop, ScaleWidth and
+  /// ScaleHeight set.
+  static constexpr int ScalePixels = 3;
+  static constexpr int ScaleUser = 0;
   int ScaleMode() const { return scaleMode_; }
   void SetScaleMode(int mode);
 
@@ -275,7 +279,7 @@ class Canvas {
   // Points pixels_ at memory for the current size (lent where the backend has some) and
   // fills it with fill.
   void Place(std::uint32_t fill);
-  int scaleMode_ = 3;
+  int scaleMode_ = ScalePixels;
   float scaleLeft_ = 0;
   float scaleTop_ = 0;
   float scaleWidth_ = 0;

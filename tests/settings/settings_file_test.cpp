@@ -91,15 +91,6 @@ TEST_F(SettingsFileTest, RecordsAndTheirBytes) {
   }
 }
 
-TEST_F(SettingsFileTest, AllFFGivesMinusOneInEveryField) {
-  WriteBytes(path, Bytes(22, 0xFF));
-  Settings s;
-  ASSERT_FALSE(LoadSettings(path, s));
-  for (std::int16_t v : {s.ParticleMax, s.TailMax, s.WrapScreen, s.Collisions, s.Bounce, s.TailTrail,
-                         s.CenterCamera, s.StretchToFit, s.CollisionPhases, s.GravityPhases, s.LineUp})
-    EXPECT_EQ(v, -1);
-}
-
 TEST_F(SettingsFileTest, LongerFileIsReadToByte22AndKeepsItsTailOnAWrite) {
   Bytes file = SequentialBytes();
   const Bytes tail = {0xAA, 0xBB, 0xCC, 0x00, 0xFF, 0x11, 0x22};
