@@ -56,6 +56,15 @@ else
   echo "note: as root every folder can be written; the read-only home is not tried"
 fi
 
+# said_at_terminal ARGS WHO: runs a copy with ARGS at a terminal (script gives it one), bounded
+# in time; it must end with status 0, and what it said is put in $said_there.
+said_at_terminal() {
+  local rc=0
+  timeout -k 1 10 script -qec "$E2E_DIR/vornel $1" /dev/null >"$E2E_DIR/tty" </dev/null || rc=$?
+  [ "$rc" = 0 ] || fail "$2 at a terminal ended with status $rc"
+  said_there=$(tr -d '\r' <"$E2E_DIR/tty")
+}
+
 # A second copy while a saver runs: status 0 and silence for a host (standard error is a file
 # here), one line at a terminal (script gives it one) naming the running copy's pid.
 e2e_launch /s
@@ -67,10 +76,7 @@ for args in "/s" "-c" "/p 42"; do
   "$E2E_DIR/vornel" $args >"$E2E_DIR/out" 2>"$E2E_DIR/err" || rc=$?
   [ "$rc" = 0 ] && [ ! -s "$E2E_DIR/err" ] && [ ! -s "$E2E_DIR/out" ] ||
     fail "a second copy ($args) without a terminal: status $rc, said '$(cat "$E2E_DIR/err" "$E2E_DIR/out")'"
-  rc=0
-  timeout -k 1 10 script -qec "$E2E_DIR/vornel $args" /dev/null >"$E2E_DIR/tty" </dev/null || rc=$?
-  [ "$rc" = 0 ] || fail "a second copy ($args) at a terminal ended with status $rc"
-  said_there=$(tr -d '\r' <"$E2E_DIR/tty")
+  said_at_terminal "$args" "a second copy ($args)"
   [ "$said_there" = "vornel: another copy of Vornel runs (pid $first); this one ends" ] ||
     fail "a second copy ($args) at a terminal said '$said_there'"
 done
@@ -88,10 +94,7 @@ drawn() { x11_lit_between "$1" 0 0.1 || x11_gone "$host"; }
 x11_wait_shot draw "$X11_DRAW_SECONDS" "$E2E_DIR/root.png" drawn "$E2E_DIR/root.png" ||
   fail "the host's copy draws nothing"
 kill -0 "$host" 2>/dev/null || fail "the host's copy ended"
-rc=0
-timeout -k 1 10 script -qec "$E2E_DIR/vornel /s" /dev/null >"$E2E_DIR/tty" </dev/null || rc=$?
-[ "$rc" = 0 ] || fail "a copy at a terminal beside a host's copy ended with status $rc"
-said_there=$(tr -d '\r' <"$E2E_DIR/tty")
+said_at_terminal /s "a copy beside a host's copy"
 [ "$said_there" = "vornel: a copy of Vornel runs in a host's window (XScreenSaver's screen or its settings' preview); this one ends" ] ||
   fail "a copy at a terminal beside a host's copy said '$said_there'"
 kill -0 "$host" 2>/dev/null || fail "the host's copy ended"
