@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -504,38 +505,71 @@ TEST(GravityMoves, AJobComputedAheadSurvivesTheMove) {
   }
 }
 
-// Auto takes the widest kernel the processor runs; a forced kernel that cannot run falls back
-// to the next narrower one of its own processor family, never to a wider one, and to the
-// portable one on another family (an AArch64 build has NEON and no x86 kernel).
-TEST(GravitySettings, AutoChoosesTheWidestKernelTheProcessorHas) {
+// What the processor can run, from the processor itself; which kernel each request becomes is
+// then checked by what it promises, not by a copy of the choice's table: the kernel in use runs
+// here and gives the reference's bits, a request the processor can run is taken as it stands,
+// one it cannot falls back to a kernel it can that is no wider, and Auto is the widest it can.
+bool RunsHere(GravityPath path) {
+  switch (path) {
+    case GravityPath::Portable:
+      return true;
+    case GravityPath::Avx2:
+    case GravityPath::Avx512:
 #if defined(__x86_64__) && defined(__GNUC__)
-  const bool avx2 = __builtin_cpu_supports("avx2");
-  const bool avx512 = avx2 && __builtin_cpu_supports("avx512f");
+      return path == GravityPath::Avx2 ? __builtin_cpu_supports("avx2")
+                                       : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f");
 #else
-  const bool avx2 = false;
-  const bool avx512 = false;
+      return false;
 #endif
+    case GravityPath::Neon:
 #if defined(__aarch64__)
-  const bool neon = true;
+      return true;
 #else
-  const bool neon = false;
+      return false;
 #endif
-  const GravityPath widest = avx512 ? GravityPath::Avx512
-                             : avx2 ? GravityPath::Avx2
-                             : neon ? GravityPath::Neon
-                                    : GravityPath::Portable;
-  const struct {
-    GravityPath asked, expected;
-  } cases[] = {
-      {GravityPath::Auto, widest},
-      {GravityPath::Avx512, avx512 ? GravityPath::Avx512 : avx2 ? GravityPath::Avx2 : GravityPath::Portable},
-      {GravityPath::Avx2, avx2 ? GravityPath::Avx2 : GravityPath::Portable},
-      {GravityPath::Neon, neon ? GravityPath::Neon : GravityPath::Portable},
-      {GravityPath::Portable, GravityPath::Portable},
-  };
-  for (const auto& c : cases) {
-    const Gravity gravity(GravityOptions{c.asked});
-    EXPECT_EQ(PathName(c.expected), PathName(gravity.ActivePath())) << "asked " << PathName(c.asked);
+    case GravityPath::Auto:
+      break;
+  }
+  return false;
+}
+
+// Lanes per step: the order "wider" means. AVX2 and NEON are of different families and never
+// stand in for each other; both are wider than the portable kernel and narrower than AVX-512.
+int Width(GravityPath path) {
+  switch (path) {
+    case GravityPath::Avx512:
+      return 16;
+    case GravityPath::Avx2:
+      return 8;
+    case GravityPath::Neon:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+TEST(GravitySettings, EachRequestRunsHereNoWiderThanAskedAndAutoIsTheWidest) {
+  const GravityPath concrete[] = {GravityPath::Portable, GravityPath::Avx2, GravityPath::Neon, GravityPath::Avx512};
+  int widestHere = 0;
+  for (GravityPath p : concrete)
+    if (RunsHere(p)) widestHere = std::max(widestHere, Width(p));
+  core::ThreadPool workers(2);
+  const World w = Population(Kind::Mixed, 91).Make(203, 3);
+  for (GravityPath asked : {GravityPath::Auto, GravityPath::Portable, GravityPath::Avx2, GravityPath::Neon,
+                            GravityPath::Avx512}) {
+    SCOPED_TRACE(std::string("asked ") + PathName(asked));
+    Gravity gravity(GravityOptions{asked});
+    const GravityPath active = gravity.ActivePath();
+    EXPECT_NE(GravityPath::Auto, active);
+    EXPECT_TRUE(RunsHere(active)) << PathName(active) << " cannot run on this processor";
+    if (asked == GravityPath::Auto) {
+      EXPECT_EQ(widestHere, Width(active)) << PathName(active) << " is not the widest kernel this processor runs";
+    } else if (RunsHere(asked)) {
+      EXPECT_EQ(PathName(asked), PathName(active)) << "a kernel that runs here stands as asked";
+    } else {
+      EXPECT_LT(Width(active), Width(asked)) << PathName(active) << " is not narrower than the one asked";
+    }
+    ExpectSameAsReference(gravity, workers, w, 1920, 1080);
   }
 }
 
