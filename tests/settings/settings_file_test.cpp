@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -310,6 +313,36 @@ TEST(ChooseSettingsPath, AnInstalledCopyNeverMakesAFileBesideItself) {
             settings::SettingsPath(program.string()));
   EXPECT_EQ(settings::ChooseSettingsPath(program.string(), "", CopyKind::Installed),
             settings::SettingsPath(program.string()));
+}
+
+// The system-wide file is read only while neither the file beside the program nor the user's
+// exists, and the first folder that holds one wins; looking makes nothing.
+TEST(SystemSettingsPath, CountsOnlyWithoutTheUsersOrTheAdministratorsFile) {
+  namespace fs = std::filesystem;
+  settings::test_support::TempFolder folder;
+  const std::string root = folder.Path().string();
+  const std::string app = root + "/app", user = root + "/home/.config/vornel";
+  const std::string first = root + "/xdg1/vornel", second = root + "/xdg2/vornel";
+  for (const std::string& f : {app, first, second}) fs::create_directories(f);
+  const std::vector<std::string> folders = {first, second};
+
+  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), "") << "no system file yet";
+  fs::create_directories(first + "/Vornel.ini");
+  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), "") << "a folder by the file's name is no file";
+  { std::ofstream(second + "/Vornel.ini") << "x"; }
+  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), settings::SettingsPath(second));
+  fs::remove(first + "/Vornel.ini");
+  { std::ofstream(first + "/Vornel.ini") << "x"; }
+  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), settings::SettingsPath(first));
+  EXPECT_EQ(settings::SystemSettingsPath(app, "", folders), settings::SettingsPath(first)) << "no user folder";
+  EXPECT_FALSE(fs::exists(root + "/home")) << "looking made the user's folder";
+  fs::create_directories(user);
+  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), settings::SettingsPath(first)) << "an empty user folder";
+  { std::ofstream(user + "/Vornel.ini") << ""; }
+  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), "") << "the user's file, even empty, wins";
+  fs::remove(user + "/Vornel.ini");
+  { std::ofstream(app + "/Vornel.ini") << ""; }
+  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), "") << "the administrator's file beside the program wins";
 }
 
 }  // namespace

@@ -67,34 +67,6 @@ TEST(UserFolderTest, SystemFoldersAreTheAbsoluteEntriesOfXdgConfigDirsElseEtcXdg
   }
 }
 
-// The system-wide file is read only while neither the file beside the program nor the user's
-// exists, and the first folder that holds one wins; looking makes nothing.
-TEST(UserFolderTest, TheSystemFileCountsOnlyWithoutTheUsersOrTheAdministratorsFile) {
-  char pattern[] = "/tmp/vornel-system.XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string root = pattern;
-  const std::string app = root + "/app", user = root + "/home/.config/vornel";
-  const std::string first = root + "/xdg1/vornel", second = root + "/xdg2/vornel";
-  for (const std::string& f : {app, first, second}) fs::create_directories(f);
-  const std::vector<std::string> folders = {first, second};
-
-  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), "") << "no system file yet";
-  { std::ofstream(second + "/Vornel.ini") << "x"; }
-  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), settings::SettingsPath(second));
-  { std::ofstream(first + "/Vornel.ini") << "x"; }
-  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), settings::SettingsPath(first));
-  EXPECT_EQ(settings::SystemSettingsPath(app, "", folders), settings::SettingsPath(first)) << "no user folder";
-  EXPECT_FALSE(fs::exists(root + "/home")) << "looking made the user's folder";
-  fs::create_directories(user);
-  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), settings::SettingsPath(first)) << "an empty user folder";
-  { std::ofstream(user + "/Vornel.ini") << ""; }
-  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), "") << "the user's file, even empty, wins";
-  fs::remove(user + "/Vornel.ini");
-  { std::ofstream(app + "/Vornel.ini") << ""; }
-  EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), "") << "the administrator's file beside the program wins";
-  fs::remove_all(root);
-}
-
 constexpr uid_t NobodyId = 65534;
 
 // A layout like an installed copy's: an executable's folder that its users cannot write, and a
