@@ -124,4 +124,20 @@ x11_wait_for exit "$X11_DRAW_SECONDS" reaped ||
 grep -qE "child pid $pid .*exited normally with SIGTERM" "$E2E_DIR/xscreensaver.log" ||
   fail "the daemon logged: $(grep -E "child pid $pid .*exited" "$E2E_DIR/xscreensaver.log")"
 as_daemon_user xscreensaver-command -exit >/dev/null 2>&1 || true
+# A process left behind as the daemon exits holds the test's output open until ctest's time runs
+# out (once in a fresh Debian 13 the test printed its verdict and then waited 300 s): a saver
+# that -next started as the daemon went would. This test's savers are told by their run folder;
+# they are ended, as what the daemon does on its way out is not the saver's to answer for.
+ours_left() {
+  local p
+  for p in $(pgrep -u "$user_id" -x vornel || true); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$install/run" && echo "$p"
+  done
+  return 0
+}
+none_left() { [ -z "$(ours_left)" ]; }
+if ! x11_wait_for exit 2 none_left; then
+  for p in $(ours_left); do kill "$p" 2>/dev/null || true; done
+  x11_wait_for exit "$X11_DRAW_SECONDS" none_left || fail "a saver of this test's daemon still runs: $(ours_left)"
+fi
 echo "ok: $lit pixels lit under XScreenSaver; the saver ended on deactivation, and by SIGTERM as the daemon logs it"
