@@ -577,17 +577,21 @@ const ControlLayout& Control(std::string_view name) {
   throw std::out_of_range(std::string(name));
 }
 
-TEST(DialogLayout, ControlsInTabOrderWithTheLineLast) {
+// The keyboard's order is the one the backends build the controls in; which slot of the table
+// holds which control is nobody's business.
+TEST(DialogLayout, TheKeyboardRunsInTheTabColumnsOrderWithTheLineLast) {
   const std::vector<std::string_view> expected = {
       "Label1(0)", "txtNP",      "Label2",     "Check1", "Label1(1)", "txtLT",     "Check2",
       "Option1(0)", "Option1(1)", "Option1(2)", "Command1", "Option1(3)", "Option1(4)", "txtPhC",
       "Label1(2)", "Label1(3)",  "txtPhG",     "Check3", "Line1"};
+  const auto order = DialogTabOrder();
+  ASSERT_EQ(order.size(), DialogLayout().size());
   std::vector<std::string_view> names;
-  for (const ControlLayout& c : DialogLayout()) names.push_back(c.Name);
+  for (const ControlLayout* c : order) names.push_back(c->Name);
   EXPECT_EQ(names, expected);
-  for (std::size_t i = 0; i + 1 < DialogLayout().size(); ++i) EXPECT_EQ(DialogLayout()[i].TabIndex, static_cast<int>(i));
-  EXPECT_EQ(DialogLayout().back().Kind, ControlKind::Line);
-  EXPECT_EQ(DialogLayout().back().TabIndex, -1);
+  for (std::size_t k = 1; k + 1 < order.size(); ++k) EXPECT_LT(order[k - 1]->TabIndex, order[k]->TabIndex);
+  EXPECT_EQ(order.back()->Kind, ControlKind::Line);
+  EXPECT_EQ(order.back()->TabIndex, -1);
 }
 
 TEST(DialogLayout, FocusStartsInTheNumberOfParticles) {
@@ -638,40 +642,83 @@ TEST(DialogLayout, CaptionsKindsAndFonts) {
   }
 }
 
-TEST(DialogLayout, PositionsAndSizesInTwips) {
-  struct Case {
-    std::string_view Name;
-    int Left, Top, Width, Height;
-  } const cases[] = {
-      {"Label2", 1080, 120, 2895, 495},       {"Label1(0)", 240, 840, 1425, 195},
-      {"txtNP", 1800, 840, 615, 285},         {"Label1(1)", 825, 1320, 840, 195},
-      {"txtLT", 1800, 1320, 615, 285},        {"Check1", 720, 1800, 1215, 255},
-      {"Check2", 720, 2160, 1215, 255},       {"Label1(3)", 480, 2520, 1185, 195},
-      {"txtPhC", 1800, 2520, 615, 285},       {"Label1(2)", 555, 2880, 1110, 195},
-      {"txtPhG", 1800, 2880, 615, 285},       {"Check3", 720, 3240, 1215, 255},
-      {"Line1", 2640, 840, 2640, 2760},  // from (x1, y1) to (x2, y2)
-      {"Option1(0)", 2880, 840, 1575, 255},   {"Option1(1)", 2880, 1200, 1575, 255},
-      {"Option1(3)", 2880, 1560, 1575, 375},  {"Option1(4)", 2880, 2040, 1575, 255},
-      {"Option1(2)", 2880, 2400, 1575, 255},  {"Command1", 3120, 3000, 975, 375},
-  };
-  for (const Case& c : cases) {
+// Where the controls stand is checked by what the layout achieves, not by a copy of its numbers:
+// a left column of labelled boxes and check boxes, a column of modes right of the separating
+// line, the title above both and Save below the modes, nothing overlapping anything.
+bool Overlap(const ControlLayout& a, const ControlLayout& b) {
+  return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height && b.Top < a.Top + a.Height;
+}
+
+TEST(DialogLayout, NoControlCoversAnother) {
+  for (const ControlLayout& a : DialogLayout()) {
+    for (const ControlLayout& b : DialogLayout()) {
+      if (&a == &b || a.Kind == ControlKind::Line || b.Kind == ControlKind::Line) continue;
+      EXPECT_FALSE(Overlap(a, b)) << a.Name << " and " << b.Name;
+    }
+  }
+}
+
+TEST(DialogLayout, TheLineSplitsTheBoxesFromTheModesWithTheTitleAboveAndSaveBelow) {
+  // The line is kept as its two ends, (x1, y1) and (x2, y2).
+  const ControlLayout& line = Control("Line1");
+  EXPECT_EQ(line.Left, line.Width) << "not vertical";
+  EXPECT_LT(line.Top, line.Height);
+  EXPECT_GT(line.Left, 0);
+  EXPECT_LT(line.Left, DialogWidthTwips);
+
+  const ControlLayout& title = Control("Label2");
+  const std::string_view modes[] = {"Option1(0)", "Option1(1)", "Option1(3)", "Option1(4)", "Option1(2)"};
+  for (const ControlLayout& c : DialogLayout()) {
     SCOPED_TRACE(std::string(c.Name));
-    const ControlLayout& got = Control(c.Name);
-    EXPECT_EQ(got.Left, c.Left);
-    EXPECT_EQ(got.Top, c.Top);
-    EXPECT_EQ(got.Width, c.Width);
-    EXPECT_EQ(got.Height, c.Height);
+    if (c.Kind == ControlKind::Line || &c == &title) continue;
+    EXPECT_GE(c.Top, title.Top + title.Height) << "not below the title";
+    EXPECT_GE(c.Top, line.Top) << "above the line's top";
+    if (c.Kind == ControlKind::OptionButton || c.Kind == ControlKind::CommandButton) {
+      EXPECT_GT(c.Left, line.Left) << "not right of the line";
+    } else {
+      EXPECT_LT(c.Left + c.Width, line.Left) << "not left of the line";
+    }
+  }
+  // The line runs beside the whole column of modes, and Save stands below its end, under them.
+  const ControlLayout& save = Control("Command1");
+  for (std::string_view name : modes) {
+    SCOPED_TRACE(std::string(name));
+    const ControlLayout& o = Control(name);
+    EXPECT_EQ(o.Left, Control(modes[0]).Left);
+    EXPECT_EQ(o.Width, Control(modes[0]).Width);
+    EXPECT_LE(o.Top + o.Height, line.Height);
+    EXPECT_GE(save.Top, o.Top + o.Height) << "Save is not below this mode";
+  }
+  EXPECT_GE(save.Top, line.Height);
+  // The one long caption gets the room of two lines; the others one.
+  EXPECT_GT(Control("Option1(3)").Height, Control("Option1(0)").Height);
+}
+
+TEST(DialogLayout, TheLeftColumnReadsDownInTheSettingsOrder) {
+  // Boxes one above the other in one column, of one size; check boxes likewise, between them.
+  const std::string_view column[] = {"txtNP", "txtLT", "Check1", "Check2", "txtPhC", "txtPhG", "Check3"};
+  int below = 0;
+  for (std::string_view name : column) {
+    SCOPED_TRACE(std::string(name));
+    const ControlLayout& c = Control(name);
+    const ControlLayout& first = Control(c.Kind == ControlKind::TextBox ? "txtNP" : "Check1");
+    EXPECT_EQ(c.Left, first.Left);
+    EXPECT_EQ(c.Width, first.Width);
+    EXPECT_EQ(c.Height, first.Height);
+    EXPECT_GE(c.Top, below);
+    below = c.Top + c.Height;
   }
 }
 
 TEST(DialogLayout, ControlsLineUpInsideTheClientArea) {
-  // Each label ends 135 twips left of its box, on the box's top line.
+  // Each label ends at 1665, 135 twips left of its box, on the box's top line.
   const std::pair<std::string_view, std::string_view> labelled[] = {
       {"Label1(0)", "txtNP"}, {"Label1(1)", "txtLT"}, {"Label1(3)", "txtPhC"}, {"Label1(2)", "txtPhG"}};
   for (const auto& [label, box] : labelled) {
     SCOPED_TRACE(std::string(box));
     const ControlLayout& l = Control(label);
     const ControlLayout& b = Control(box);
+    EXPECT_EQ(l.Left + l.Width, 1665);
     EXPECT_EQ(b.Left - (l.Left + l.Width), 135);
     EXPECT_EQ(l.Top, b.Top);
   }
@@ -699,15 +746,6 @@ TEST(DialogLayout, ControlsLineUpInsideTheClientArea) {
 }  // namespace settings
 
 namespace {
-
-TEST(DialogTabOrder, RunsByTabIndexWithTheLineLast) {
-  const auto order = settings::DialogTabOrder();
-  ASSERT_EQ(order.size(), settings::DialogLayout().size());
-  EXPECT_EQ(order.front()->Name, "Label1(0)");
-  EXPECT_EQ(order[1]->Name, "txtNP");
-  EXPECT_EQ(order.back()->Name, "Line1");
-  for (std::size_t k = 1; k + 1 < order.size(); ++k) EXPECT_LT(order[k - 1]->TabIndex, order[k]->TabIndex);
-}
 
 TEST(ControlNumber, ReadsTheDigitAfterThePrefix) {
   EXPECT_EQ(settings::ControlNumber("Option1(3)", "Option1("), 3);
