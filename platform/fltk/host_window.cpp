@@ -2,9 +2,11 @@
 
 #include <sys/select.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 #include "platform/fltk/huge_pages.h"
 
@@ -185,7 +187,13 @@ bool HostWindow::Pump(double maxSeconds) {
     timeval timeout{};
     timeout.tv_sec = static_cast<time_t>(whole);
     timeout.tv_usec = static_cast<suseconds_t>((maxSeconds - whole) * 1e6);
-    select(fd + 1, &readable, nullptr, nullptr, &timeout);
+    // EINTR (a signal, e.g. one a TerminationHold kept) is an ordinary early wake: the caller's
+    // paced wait calls again. Any other failure sleeps out the timeout instead, so that a fault
+    // that repeats cannot turn the wait into a spin; a dead connection is then Xlib's to find in
+    // the XPending just below, whose I/O error handler ends the run as it does for any read.
+    if (select(fd + 1, &readable, nullptr, nullptr, &timeout) < 0 && errno != EINTR) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(maxSeconds));
+    }
   }
   HandleQueuedEvents();
   // What the events just exposed, or a resize just cleared, is shown now.

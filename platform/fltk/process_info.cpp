@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cassert>
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <ctime>
 #include <unistd.h>
@@ -97,15 +100,23 @@ void InstallTerminationHandlers() {
   // Inside a hold the handler returns: a slow call it broke into on another thread resumes
   // instead of failing with EINTR.
   action.sa_flags = SA_RESTART;
+  // The first failure's reason, taken before a later call can change errno.
+  int failure = 0;
+  auto install = [&](int signalNumber) {
+    if (sigaction(signalNumber, &action, nullptr) != 0 && failure == 0) failure = errno;
+  };
   // Installed even where the parent left SIGINT ignored (a shell does so for background jobs):
   // a saver that outlives the request to stop would keep the screen blanked.
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  install(SIGTERM);
+  install(SIGINT);
   // SIGHUP (the terminal closed) would end the process inside a hold too. Left alone when it
   // came ignored: that is nohup's whole request.
   struct sigaction hangUp = {};
-  if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
-    sigaction(SIGHUP, &action, nullptr);
+  if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) install(SIGHUP);
+  // The saver still runs without them (a signal then ends it at once, perhaps inside a write of
+  // the settings file), so this is a warning, said once, before any window exists.
+  if (failure != 0) {
+    std::fprintf(stderr, "vornel: cannot install the termination handlers: %s\n", std::strerror(failure));
   }
 }
 

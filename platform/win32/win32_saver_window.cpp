@@ -75,8 +75,14 @@ void SaverWindow::ShowCanvasIfChanged() {
     const render::Rect& r = damage[i];
     rects[i] = RECT{r.X, r.Y, r.X + r.W, r.Y + r.H};
   }
-  HRGN clip = ExtCreateRegion(nullptr, static_cast<DWORD>(region_.size()), data);
   HDC dc = GetDC(hwnd_);
+  if (dc == nullptr) {
+    // The damage is taken already, so this showing is lost: the whole window is marked for the
+    // next WM_PAINT, which shows the whole picture rather than leaving these rectangles stale.
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return;
+  }
+  HRGN clip = ExtCreateRegion(nullptr, static_cast<DWORD>(region_.size()), data);
   // Without a region (out of resources) the whole bitmap goes, which is still the picture.
   if (clip != nullptr) SelectClipRgn(dc, clip);
   Paint(dc);
