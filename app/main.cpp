@@ -121,26 +121,95 @@ std::string PreviewText(const std::string& command) {
   return command.size() >= 3 ? command.substr(2) : std::string();
 }
 
+namespace {
+
+// The options count only for the saver: a preview's or the dialog's argument string keeps its
+// old meaning whatever follows. They are read once, before the instance check, so that a
+// mistyped option is reported even while another copy runs.
+settings::CommandLineSettings ReadCommandLine(platform::Services& rt, const MainOptions& options) {
+  if (ChooseMode(rt.Command(), options.Arguments) != Mode::Run) return {};
+  settings::ParsedCommandLine parsed = settings::ParseCommandLine(options.Arguments);
+  if (parsed.Error) {
+    rt.CommandLineError(*parsed.Error);
+    platform::EndProgram(rt, 2);
+  }
+  if (parsed.Help || parsed.Version) {
+    rt.PrintText(parsed.Help ? settings::UsageText(rt.SettingsPlaces())
+                             : "vornel " + std::string(settings::VersionText()) + "\n");
+    platform::EndProgram(rt, 0);
+  }
+  return std::move(parsed.Options);
+}
+
+// The host's answers are asked in this order and only when the rule needs them: a file named
+// on the command line asks for none.
+settings::SettingsPlace SettingsPlaceFor(platform::Services& rt, const std::string& given) {
+  if (!given.empty()) return settings::ChooseSettingsPlace(given, {}, {}, {}, settings::CopyKind::Unpacked);
+  const bool installed = rt.Installed();
+  const std::string userFolder = rt.UserSettingsFolder();
+  const std::string appPath = rt.AppPath();
+  const std::vector<std::string> systemFolders = installed ? rt.SystemSettingsFolders() : std::vector<std::string>();
+  return settings::ChooseSettingsPlace({}, appPath, userFolder, systemFolders,
+                                       installed ? settings::CopyKind::Installed : settings::CopyKind::Unpacked);
+}
+
+// Chosen at every pass, after the instance check (a second instance must not create the file):
+// a file put beside the executable since the last run wins from the next run on.
+settings::SettingsPlace LoadSettingsOrEnd(platform::Services& rt, const MainOptions& options, settings::Settings& s) {
+  settings::SettingsPlace place = SettingsPlaceFor(rt, options.SettingsPath);
+  // The file's open would only say "No such file or directory"; the folder's failure says what
+  // is wrong (a home that cannot be written, a file in a folder's place).
+  if (place.FolderError) {
+    rt.MsgBox(place.FolderError->Message);
+    platform::EndProgram(rt, 1);
+  }
+  LoadOrEnd(rt, place.ReadPath, s);
+  return place;
+}
+
+// The window and the first population; returns the window's canvas.
+render::Canvas& ShowAndSpawn(platform::Services& rt, RunState& st, bool& windowLoaded, const MainOptions& options) {
+  render::Canvas* shown = nullptr;
+  try {
+    sim::CreatePopulation(st.W);
+    shown = &rt.ShowSaverWindow([&rt, &st] { Form_Click(rt, st.Running); });
+    if (!windowLoaded) {
+      // Form1's design-time properties apply once; BackColor then carries over restarts.
+      InitSaverWindow(*shown);
+      windowLoaded = true;
+    }
+    rt.Randomize(rt.Timer());
+    shown->SetScaleMode(render::Canvas::ScalePixels);
+    st.W.TotalMass = 0;
+    sim::Spawn(st.W, shown->ScaleWidth(), shown->ScaleHeight(), rt);
+    if (options.AfterSpawn) options.AfterSpawn(st);
+  } catch (const std::bad_alloc&) {
+    // The estimate fitted but the allocator still said no (an address-space limit, memory
+    // taken by others meanwhile): the same message, without figures.
+    EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S));
+  }
+  return *shown;
+}
+
+// The run's own allocations (the workers, a resized window's canvas and image, the painter's
+// buffers) can fail too, under an address-space limit: the same message, not an abort with a
+// core dump.
+void Run(platform::Services& rt, RunState& st, render::Canvas& shown, std::optional<core::ThreadPool>& ownWorkers,
+         int processors, bool windowLoaded, const MainOptions& options) {
+  try {
+    if (!options.Workers && !ownWorkers) StartWorkers(rt, ownWorkers, processors, options.StartThread);
+    RunCycle(st, options.Workers ? *options.Workers : *ownWorkers, rt, shown, options.AfterFrame);
+  } catch (const std::bad_alloc&) {
+    EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S));
+  }
+}
+
+}  // namespace
+
 void Main(platform::Services& rt, const MainOptions& options) {
   RunState st;
   st.Timings = options.Timings;
-  // The options count only for the saver: a preview's or the dialog's argument string keeps
-  // its old meaning whatever follows. They are read once, before the instance check, so that a
-  // mistyped option is reported even while another copy runs.
-  settings::CommandLineSettings commandLine;
-  if (ChooseMode(rt.Command(), options.Arguments) == Mode::Run) {
-    settings::ParsedCommandLine parsed = settings::ParseCommandLine(options.Arguments);
-    if (parsed.Error) {
-      rt.CommandLineError(*parsed.Error);
-      platform::EndProgram(rt, 2);
-    }
-    if (parsed.Help || parsed.Version) {
-      rt.PrintText(parsed.Help ? settings::UsageText(rt.SettingsPlaces())
-                               : "vornel " + std::string(settings::VersionText()) + "\n");
-      platform::EndProgram(rt, 0);
-    }
-    commandLine = std::move(parsed.Options);
-  }
+  const settings::CommandLineSettings commandLine = ReadCommandLine(rt, options);
   st.ShowFps = commandLine.ShowFps;
   // The threads follow the processors that the process may use, not the machine's: threads
   // beyond them take turns on the same processors, and their spinning waits for one another
@@ -157,36 +226,8 @@ void Main(platform::Services& rt, const MainOptions& options) {
     // Under XScreenSaver the panel's defaults replace every field, so the file is neither
     // chosen (which may make it or its folder) nor read: a file that cannot be used would only
     // end the hack with a box in the host's window, for settings that would not be used.
-    std::string path;
-    std::string savePath;
-    if (!(mode == Mode::Run && options.PanelDefaults)) {
-      // Chosen at every pass, after the instance check (a second instance must not create the
-      // file): a file put beside the executable since the last run wins from the next run on.
-      if (!options.SettingsPath.empty()) {
-        path = savePath = options.SettingsPath;
-      } else {
-        const bool installed = rt.Installed();
-        const std::string userFolder = rt.UserSettingsFolder();
-        const std::string system =
-            installed ? settings::SystemSettingsPath(rt.AppPath(), userFolder, rt.SystemSettingsFolders()) : std::string();
-        if (!system.empty()) {
-          path = system;
-          savePath = userFolder.empty() ? std::string() : settings::SettingsPath(userFolder);
-        } else {
-          std::optional<settings::FileError> folderError;
-          path = savePath = settings::ChooseSettingsPath(
-              rt.AppPath(), userFolder, installed ? settings::CopyKind::Installed : settings::CopyKind::Unpacked,
-              &folderError);
-          // The file's open would only say "No such file or directory"; the folder's failure
-          // says what is wrong (a home that cannot be written, a file in a folder's place).
-          if (folderError) {
-            rt.MsgBox(folderError->Message);
-            platform::EndProgram(rt, 1);
-          }
-        }
-      }
-      LoadOrEnd(rt, path, st.W.S);
-    }
+    settings::SettingsPlace place;
+    if (!(mode == Mode::Run && options.PanelDefaults)) place = LoadSettingsOrEnd(rt, options, st.W.S);
     // At every restart too: an option given wins over the file for its field each time.
     if (mode == Mode::Run) settings::ApplyCommandLine(commandLine, options.PanelDefaults, st.W.S);
     st.Loaded = st.W.S;
@@ -196,41 +237,14 @@ void Main(platform::Services& rt, const MainOptions& options) {
         rt.MsgBox(PreviewText(command));
         platform::EndProgram(rt, 0);
       case Mode::Configure:
-        Configure(rt, path, savePath, st);
+        Configure(rt, place.ReadPath, place.SavePath, st);
       case Mode::Run:
         break;
     }
 
     RefuseWhatDoesNotFit(rt, st, windowLoaded);
-    render::Canvas* shown = nullptr;
-    try {
-      sim::CreatePopulation(st.W);
-      shown = &rt.ShowSaverWindow([&rt, &st] { Form_Click(rt, st.Running); });
-      if (!windowLoaded) {
-        // Form1's design-time properties apply once; BackColor then carries over restarts.
-        InitSaverWindow(*shown);
-        windowLoaded = true;
-      }
-      rt.Randomize(rt.Timer());
-      shown->SetScaleMode(render::Canvas::ScalePixels);
-      st.W.TotalMass = 0;
-      sim::Spawn(st.W, shown->ScaleWidth(), shown->ScaleHeight(), rt);
-      if (options.AfterSpawn) options.AfterSpawn(st);
-    } catch (const std::bad_alloc&) {
-      // The estimate fitted but the allocator still said no (an address-space limit, memory
-      // taken by others meanwhile): the same message, without figures.
-      EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S));
-    }
-
-    // The run's own allocations (the workers, a resized window's canvas and image, the
-    // painter's buffers) can fail too, under an address-space limit: the same message, not an
-    // abort with a core dump.
-    try {
-      if (!options.Workers && !ownWorkers) StartWorkers(rt, ownWorkers, processors, options.StartThread);
-      RunCycle(st, options.Workers ? *options.Workers : *ownWorkers, rt, *shown, options.AfterFrame);
-    } catch (const std::bad_alloc&) {
-      EndForMemory(rt, st, windowLoaded, NotEnoughMemoryMessage(st.W.S));
-    }
+    render::Canvas& shown = ShowAndSpawn(rt, st, windowLoaded, options);
+    Run(rt, st, shown, ownWorkers, processors, windowLoaded, options);
   }
 }
 

@@ -104,6 +104,17 @@ std::string SystemSettingsPath(const std::string& appPath, const std::string& us
   return {};
 }
 
+SettingsPlace ChooseSettingsPlace(const std::string& given, const std::string& appPath, const std::string& userFolder,
+                                  const std::vector<std::string>& systemFolders, CopyKind copy) {
+  if (!given.empty()) return {given, given, std::nullopt};
+  const std::string system =
+      copy == CopyKind::Installed ? SystemSettingsPath(appPath, userFolder, systemFolders) : std::string();
+  if (!system.empty()) return {system, userFolder.empty() ? std::string() : SettingsPath(userFolder), std::nullopt};
+  SettingsPlace place;
+  place.ReadPath = place.SavePath = ChooseSettingsPath(appPath, userFolder, copy, &place.FolderError);
+  return place;
+}
+
 std::optional<FileError> MakeFolders(const std::string& folder) {
   const std::filesystem::path whole = Utf8Path(folder);
   // From the root on (here "/", on Windows a drive or a network share): a root is no folder to make.

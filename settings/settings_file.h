@@ -48,6 +48,21 @@ std::string ChooseSettingsPath(const std::string& appPath, const std::string& us
 std::string SystemSettingsPath(const std::string& appPath, const std::string& userFolder,
                                const std::vector<std::string>& systemFolders);
 
+/// Where a run reads its settings and where Save writes them, and why the user's folder could
+/// not be made when that is the place chosen.
+struct SettingsPlace {
+  std::string ReadPath;
+  std::string SavePath;
+  std::optional<FileError> FolderError;
+};
+
+/// The whole rule of where the settings live: a file named on the command line (given) is read
+/// and saved as it is; else, for an installed copy, the first system-wide file as
+/// SystemSettingsPath finds it, read but never written (saves go to the user's own file, or
+/// nowhere without a user folder); else ChooseSettingsPath's file for both.
+SettingsPlace ChooseSettingsPlace(const std::string& given, const std::string& appPath, const std::string& userFolder,
+                                  const std::vector<std::string>& systemFolders, CopyKind copy);
+
 /// Makes folder with its missing parents, one at a time, so that a failure names the folder
 /// that could not be made and the system's reason ("cannot make the folder /home/u/.config:
 /// Permission denied"); nothing when the folder is there afterwards.

@@ -345,6 +345,68 @@ TEST(SystemSettingsPath, CountsOnlyWithoutTheUsersOrTheAdministratorsFile) {
   EXPECT_EQ(settings::SystemSettingsPath(app, user, folders), "") << "the administrator's file beside the program wins";
 }
 
+// The rule's parts put together: what is read, what Save writes, and which folders the choice
+// makes. Each case starts from fresh folders; "system" holds the system-wide file, "blocked" is
+// a regular file where the user's folder's parent should be.
+TEST(ChooseSettingsPlace, ReadAndSavePathsForEachKindOfStart) {
+  namespace fs = std::filesystem;
+  using settings::CopyKind;
+  struct Case {
+    const char* Name;
+    bool Given;
+    CopyKind Copy;
+    bool SystemFile;
+    const char* User;  // below the root; "" for none
+    const char* Read;  // "given", "system", "beside", "user" or ""
+    const char* Save;
+    bool FolderError;
+    bool UserFolderMade;
+  };
+  const Case cases[] = {
+      {"a named file wins over everything", true, CopyKind::Installed, true, "home/vornel", "given", "given", false, false},
+      {"installed, system file: read it, save the user's", false, CopyKind::Installed, true, "home/vornel", "system", "user",
+       false, false},
+      {"installed, system file, no user folder: nowhere to save", false, CopyKind::Installed, true, "", "system", "", false,
+       false},
+      {"installed, no system file: the user's, folder made", false, CopyKind::Installed, false, "home/vornel", "user",
+       "user", false, true},
+      {"installed, the user's folder cannot be made", false, CopyKind::Installed, false, "blocked/vornel", "user", "user",
+       true, false},
+      {"unpacked: the system file does not count", false, CopyKind::Unpacked, true, "home/vornel", "beside", "beside",
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    settings::test_support::TempFolder folder;
+    const std::string root = folder.Path().string();
+    const std::string app = root + "/app", system = root + "/xdg/vornel", given = root + "/named.ini";
+    fs::create_directories(app);
+    fs::create_directories(system);
+    { std::ofstream(root + "/blocked") << "x"; }
+    if (c.SystemFile) std::ofstream(system + "/Vornel.ini") << "x";
+    const std::string user = c.User[0] == '\0' ? std::string() : root + "/" + c.User;
+    const auto expected = [&](const std::string& which) {
+      if (which == "given") return given;
+      if (which == "system") return settings::SettingsPath(system);
+      if (which == "beside") return settings::SettingsPath(app);
+      if (which == "user") return settings::SettingsPath(user);
+      return std::string();
+    };
+    const settings::SettingsPlace place =
+        settings::ChooseSettingsPlace(c.Given ? given : std::string(), app, user, {system}, c.Copy);
+    EXPECT_EQ(place.ReadPath, expected(c.Read));
+    EXPECT_EQ(place.SavePath, expected(c.Save));
+    EXPECT_EQ(place.FolderError.has_value(), c.FolderError);
+    if (place.FolderError) {
+      EXPECT_THAT(place.FolderError->Message, ::testing::HasSubstr(settings::SettingsPath(user)));
+    }
+    if (!user.empty()) {
+      EXPECT_EQ(fs::is_directory(user), c.UserFolderMade);
+    }
+    EXPECT_FALSE(fs::exists(given)) << "choosing made the named file";
+  }
+}
+
 }  // namespace
 
 namespace {
