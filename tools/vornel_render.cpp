@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main.h"
+#include "platform/fltk/process_info.h"
 #include "platform/fltk/processors.h"
 #include "platform/headless/headless_services.h"
 #include "render/draw_frame.h"
@@ -172,13 +173,6 @@ void WriteText(const std::string& path, const std::string& text) {
   if (ec) throw UsageError{"cannot write " + path + ": " + ec.message()};
 }
 
-std::string ExecutableFolder() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return ".";
-  return exe.parent_path().string();
-}
-
 // The population file's particles replace the first run's spawned population.
 void ReplacePopulation(app::RunState& st, std::vector<sim::Particle> particles,
                        const std::vector<bool>& hasTrail) {
@@ -235,7 +229,7 @@ int main(int argc, char** argv) {
     ho.Width = o.Width;
     ho.Height = o.Height;
     ho.Seed = o.Seed;
-    ho.AppPath = ExecutableFolder();
+    ho.AppPath = platform::fltk::ExecutableFolder(argc > 0 ? argv[0] : nullptr);
     ho.Command = "/s";
     // The user waits for the pictures: every processor the process may use (its affinity, a
     // cgroup's quota, as the saver counts them) and every thread of the pool on each frame,
