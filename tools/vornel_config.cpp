@@ -96,25 +96,29 @@ int WriteManPage(const std::string& source, const std::string& path) {
   return WriteFile(path, page.Text);
 }
 
-// The program's own choice of file (beside it when it is there or can be made there, else the
-// user's folder), but without creating an empty one on the way: a file that exists, empty or
-// not, is the user's and stays as it is.
+// The program's own choice of file (the saver's rule for an unpacked copy: beside it when it is
+// there or can be made there, else the user's folder), filled with the defaults only where the
+// choice itself made it: a file that existed, empty or not, is the user's and stays as it is.
 int WriteFirstStartSettings(const std::string& folder) {
   std::error_code ec;
   const std::string beside = settings::SettingsPath(folder);
   if (std::filesystem::exists(beside, ec)) return 0;
+  const std::string user = platform::fltk::UserSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  const bool userHadOne = !user.empty() && std::filesystem::exists(settings::SettingsPath(user), ec);
+  std::optional<settings::FileError> folderError;
+  const std::string path = settings::ChooseSettingsPath(folder, user, settings::CopyKind::Unpacked, &folderError);
   const settings::Settings defaults = settings::DefaultSettings();
-  if (!settings::WriteSettings(beside, defaults)) {
+  if (path == beside) {
+    if (const auto error = settings::WriteSettings(beside, defaults)) {
+      return Fail(user.empty() ? "cannot write " + beside + " and there is no user folder" : error->Message);
+    }
     std::cout << beside << "\n";
     return 0;
   }
-  const std::string user = platform::fltk::UserSettingsFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-  if (user.empty()) return Fail("cannot write " + beside + " and there is no user folder");
-  const std::string inUser = settings::SettingsPath(user);
-  if (std::filesystem::exists(inUser, ec)) return 0;
-  std::filesystem::create_directories(user, ec);
-  if (const auto error = settings::WriteSettings(inUser, defaults)) return Fail(error->Message);
-  std::cout << inUser << "\n";
+  if (userHadOne) return 0;
+  if (folderError) return Fail(folderError->Message);
+  if (const auto error = settings::WriteSettings(path, defaults)) return Fail(error->Message);
+  std::cout << path << "\n";
   return 0;
 }
 
