@@ -92,4 +92,21 @@ rc=0; env HOME="$dir/home" VORNEL_XSCREENSAVER_DEFAULTS="$dir/defaults" "$config
 rc=0; "$config" --man "$dir/home" "$dir/page.6" 2>"$dir/err" || rc=$?
 [ "$rc" = 2 ] && [ "$(cat "$dir/err")" = "vornel-config: cannot read $dir/home" ] || fail "--man of a folder: status $rc, $(cat "$dir/err")"
 [ ! -e "$dir/page.6" ] || fail "--man of a folder wrote a page"
-echo "ok: ~/.xscreensaver made from the defaults with Vornel first; --select makes it the one hack; a second run changes nothing; unreadable files refused"
+
+# --first-start FOLDER: the saver's file, beside the program when that folder can hold it, else
+# the user's (folder and all), filled with the defaults and named on standard output; a file
+# that is there already, even empty, is left as it is and nothing is printed.
+first() { env -u XDG_CONFIG_HOME HOME="$1" "$config" --first-start "$2"; }
+mkdir -p "$dir/fs/bin" "$dir/fs/home" && : >"$dir/fs/blocked"
+out=$(first "$dir/fs/home" "$dir/fs/bin") || fail "--first-start: status $?"
+[ "$out" = "$dir/fs/bin/Vornel.ini" ] && [ "$(wc -c <"$dir/fs/bin/Vornel.ini")" = 22 ] || fail "--first-start beside: '$out'"
+out=$(first "$dir/fs/home" "$dir/fs/bin") && [ -z "$out" ] || fail "--first-start again: '$out'"
+user=$dir/fs/home/.config/vornel/Vornel.ini
+out=$(first "$dir/fs/home" "$dir/fs/blocked") || fail "--first-start blocked: status $?"
+[ "$out" = "$user" ] && [ "$(wc -c <"$user")" = 22 ] || fail "--first-start in the user's folder: '$out'"
+: >"$user"
+out=$(first "$dir/fs/home" "$dir/fs/blocked") && [ -z "$out" ] && [ ! -s "$user" ] || fail "an empty user file was replaced: '$out'"
+rc=0; first "$dir/fs/blocked" "$dir/fs/blocked" >"$dir/out" 2>"$dir/err" || rc=$?
+[ "$rc" != 0 ] && [ "$(wc -l <"$dir/err")" = 1 ] && grep -qF "$dir/fs/blocked" "$dir/err" && [ ! -s "$dir/out" ] ||
+  fail "--first-start with nowhere to write: status $rc, $(cat "$dir/err")"
+echo "ok: ~/.xscreensaver made from the defaults with Vornel first; --select makes it the one hack; a second run changes nothing; unreadable files refused; --first-start writes the default file once, where the saver reads it"
