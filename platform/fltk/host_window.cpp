@@ -31,6 +31,23 @@ std::unique_ptr<HostWindow> HostWindow::Attach(Display* display, Window window, 
   return host;
 }
 
+void WaitReadable(int fd, double seconds) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  const double whole = std::floor(seconds);
+  timeval timeout{};
+  timeout.tv_sec = static_cast<time_t>(whole);
+  timeout.tv_usec = static_cast<suseconds_t>((seconds - whole) * 1e6);
+  // EINTR (a signal, e.g. one a TerminationHold kept) is an ordinary early wake: the caller's
+  // paced wait calls again. Any other failure sleeps out the timeout instead, so that a fault
+  // that repeats cannot turn the wait into a spin; a dead connection is then Xlib's to find in
+  // the XPending that follows, whose I/O error handler ends the run as it does for any read.
+  if (select(fd + 1, &readable, nullptr, nullptr, &timeout) < 0 && errno != EINTR) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  }
+}
+
 HostWindow::HostWindow(Display* display, Window window, render::Canvas& canvas)
     : display_(display), window_(window), canvas_(canvas) {
   attached = this;
@@ -179,21 +196,7 @@ bool HostWindow::Pump(double maxSeconds) {
     maxSeconds = std::chrono::duration<double>(end - std::chrono::steady_clock::now()).count();
   }
   if (maxSeconds > 0 && !gone_ && XPending(display_) == 0) {
-    const int fd = ConnectionNumber(display_);
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    const double whole = std::floor(maxSeconds);
-    timeval timeout{};
-    timeout.tv_sec = static_cast<time_t>(whole);
-    timeout.tv_usec = static_cast<suseconds_t>((maxSeconds - whole) * 1e6);
-    // EINTR (a signal, e.g. one a TerminationHold kept) is an ordinary early wake: the caller's
-    // paced wait calls again. Any other failure sleeps out the timeout instead, so that a fault
-    // that repeats cannot turn the wait into a spin; a dead connection is then Xlib's to find in
-    // the XPending just below, whose I/O error handler ends the run as it does for any read.
-    if (select(fd + 1, &readable, nullptr, nullptr, &timeout) < 0 && errno != EINTR) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(maxSeconds));
-    }
+    WaitReadable(ConnectionNumber(display_), maxSeconds);
   }
   HandleQueuedEvents();
   // What the events just exposed, or a resize just cleared, is shown now.

@@ -16,6 +16,10 @@
 
 namespace platform::fltk {
 
+/// Waits until `fd` is readable or `seconds` (> 0) have passed. A signal's wake (EINTR) ends the
+/// wait early, as readable data does; any other failure sleeps out the time.
+void WaitReadable(int fd, double seconds);
+
 class HostWindow {
  public:
   /// Attaches to `window` on `display` and resizes the canvas to the window's size. Nothing
