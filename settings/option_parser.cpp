@@ -47,9 +47,12 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const std::optional<std::string> known = LongName(arg);
+    // The host's options and --help and --version take no "=value"; with one, they are told so
+    // below.
+    const bool bare = arg.find('=') == std::string::npos;
     // The host's own options (XScreenSaver's hacks take both spellings); the window id is read
     // by the backend, so only its place is kept here.
-    if (known == "--window-id" && arg.find('=') == std::string::npos) {
+    if (known == "--window-id" && bare) {
       // Checked here, not only where the window is looked up: a host that passes a bad id must
       // hear of it, not find a full-screen window of the saver's own over its desktop.
       if (i + 1 >= args.size()) return fail(arg + " needs a window id");
@@ -59,11 +62,11 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string> args) {
       ++i;
       continue;
     }
-    if ((known == "--help" || known == "--version") && arg.find('=') == std::string::npos) {
+    if ((known == "--help" || known == "--version") && bare) {
       (known == "--help" ? result.Help : result.Version) = true;
       return result;
     }
-    if (known == "--root" && arg.find('=') == std::string::npos) continue;
+    if (known == "--root" && bare) continue;
     // Anything else with one dash that is not ours ("-geometry", "/s", a preview's text) may be
     // a host's and is passed over; with two dashes it can only be a mistake.
     const bool twoDashes = arg.size() >= 2 && arg[0] == '-' && arg[1] == '-';
