@@ -154,8 +154,7 @@ void InstanceLock::TakeOwnWindowLock(int dirFd) {
   // flock belongs to the open file description: the kernel drops it when the process ends, by
   // whatever means, and a second open of the file (even in this process) cannot take it.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    otherInstance_ = errno == EWOULDBLOCK;
-    if (otherInstance_) {
+    if (errno == EWOULDBLOCK) {
       found_ = OtherCopy::OwnWindow;
       holderPid_ = FlockHolderOf(fd);
     }
@@ -167,13 +166,10 @@ void InstanceLock::TakeOwnWindowLock(int dirFd) {
   const int hosts = OpenLockFile(dirFd, HostCopiesLockName);
   if (hosts >= 0) {
     struct flock probe = OneByteLock(F_WRLCK, 0);
-    if (fcntl(hosts, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
-      otherInstance_ = true;
-      found_ = OtherCopy::HostWindow;
-    }
+    if (fcntl(hosts, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) found_ = OtherCopy::HostWindow;
     close(hosts);
   }
-  if (otherInstance_) {
+  if (OtherInstance()) {
     close(fd);
     return;
   }
@@ -197,8 +193,7 @@ void InstanceLock::TakeHostWindowLock(int dirFd, const HostWindowKey& key) {
   if (fd < 0) return;
   struct flock window = OneByteLock(F_WRLCK, key.Window);
   if (fcntl(fd, F_OFD_SETLK, &window) != 0) {
-    otherInstance_ = errno == EAGAIN || errno == EACCES;
-    if (otherInstance_) found_ = OtherCopy::SameHostWindow;
+    if (errno == EAGAIN || errno == EACCES) found_ = OtherCopy::SameHostWindow;
     close(fd);
     // A second copy holds nothing: the running one stands for the host's copies.
     if (hostCopiesFd_ >= 0) close(hostCopiesFd_);

@@ -51,7 +51,7 @@ class InstanceLock {
 
   /// True when a process of this user that counts as another instance held a lock when this
   /// one tried.
-  bool OtherInstance() const { return otherInstance_; }
+  bool OtherInstance() const { return found_ != OtherCopy::Nobody; }
   /// Which kind of copy that was (Nobody when OtherInstance is false).
   OtherCopy Found() const { return found_; }
   /// The other copy's pid where the lock tells it (a copy in a window of its own holds a flock
@@ -69,7 +69,6 @@ class InstanceLock {
 
   int fd_ = -1;
   int hostCopiesFd_ = -1;
-  bool otherInstance_ = false;
   OtherCopy found_ = OtherCopy::Nobody;
   int holderPid_ = 0;
   std::string folder_;
