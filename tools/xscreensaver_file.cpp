@@ -63,17 +63,29 @@ bool RunsVornel(std::string_view entry) {
   return program == "vornel";
 }
 
-// The resource's value, its continuation lines joined, split at its "\n" separators, without
-// the entries that hold only blanks: XScreenSaver skips those as it reads the list.
-std::vector<std::string> Entries(const std::vector<std::string_view>& lines, std::size_t first, std::size_t last,
-                                 std::size_t valueAt) {
+// Where the resource named name (with the colon) starts among the lines, and its last line.
+struct Resource {
+  std::size_t First = 0;
+  std::size_t Last = 0;
+  std::size_t ValueAt = 0;  ///< in the first line, just after the colon
+};
+
+// The resource's value: what follows its colon, its continuation lines joined.
+std::string Value(const std::vector<std::string_view>& lines, const Resource& r) {
   std::string value;
-  for (std::size_t k = first; k <= last; ++k) {
+  for (std::size_t k = r.First; k <= r.Last; ++k) {
     std::string_view bare = WithoutLineBreak(lines[k]);
-    if (k == first) bare.remove_prefix(valueAt);
+    if (k == r.First) bare.remove_prefix(r.ValueAt);
     if (!bare.empty() && bare.back() == '\\') bare.remove_suffix(1);
     value += bare;
   }
+  return value;
+}
+
+// The resource's value split at its "\n" separators, without the entries that hold only
+// blanks: XScreenSaver skips those as it reads the list.
+std::vector<std::string> Entries(const std::vector<std::string_view>& lines, const Resource& r) {
+  const std::string value = Value(lines, r);
   std::vector<std::string> entries;
   std::size_t at = 0;
   for (;;) {
@@ -84,13 +96,6 @@ std::vector<std::string> Entries(const std::vector<std::string_view>& lines, std
     at = sep + 2;
   }
 }
-
-// Where the resource named name (with the colon) starts among the lines, and its last line.
-struct Resource {
-  std::size_t First = 0;
-  std::size_t Last = 0;
-  std::size_t ValueAt = 0;  ///< in the first line, just after the colon
-};
 
 // Every resource named name (with the colon), each with its continuation lines; a line that
 // continues another resource is no resource's name, whatever it begins with.
@@ -117,7 +122,7 @@ std::optional<Resource> FindResource(const std::vector<std::string_view>& lines,
 std::optional<int> IndexOfVornel(const std::vector<std::string_view>& lines) {
   const auto r = FindResource(lines, "programs:");
   if (!r) return std::nullopt;
-  const std::vector<std::string> entries = Entries(lines, r->First, r->Last, r->ValueAt);
+  const std::vector<std::string> entries = Entries(lines, *r);
   for (std::size_t k = 0; k < entries.size(); ++k) {
     if (RunsVornel(entries[k])) return static_cast<int>(k);
   }
@@ -204,14 +209,7 @@ std::optional<ProgramsEdit> SelectVornel(std::string_view text) {
       changed = true;
     }
     for (const Resource& r : w.Found) {
-      std::string value;
-      for (std::size_t k = r.First; k <= r.Last; ++k) {
-        std::string_view bare = WithoutLineBreak(lines[k]);
-        if (k == r.First) bare.remove_prefix(r.ValueAt);
-        if (ContinuesOnNextLine(lines[k])) bare.remove_suffix(1);
-        value += bare;
-      }
-      if (Trimmed(value) == w.Value) continue;
+      if (Trimmed(Value(lines, r)) == w.Value) continue;
       // The name as written (its indentation too), then XScreenSaver's own layout.
       replaced[r.First] = std::string(WithoutLineBreak(lines[r.First]).substr(0, r.ValueAt)) + "\t\t" + w.Value + "\n";
       for (std::size_t k = r.First + 1; k <= r.Last; ++k) dropped[k] = true;
